@@ -1,0 +1,3 @@
+library(testthat)
+library(korvel)
+test_check("korvel")

@@ -17,6 +17,7 @@ install: deps
 	R CMD INSTALL --no-test-load -l $(LIB) .
 
 test: install
+	mkdir -p $(BUILD)
 	JOBS=$(JOBS) tools/run-tests $(LIB) $(BUILD)/cpp
 
 demo: install

@@ -1,10 +1,12 @@
 // Library initialisation: registers the .Call routines and switches dynamic
-// symbol lookup off.
-#include <R.h>
-#include <Rinternals.h>
+// symbol lookup off, so that R finds only the registered names.
+#include "driver/driver.h"
+
 #include <R_ext/Rdynload.h>
 
 static const R_CallMethodDef callMethods[] = {
+    {"_korvel_summaryout", (DL_FUNC)&_korvel_summaryout, 1},
+    {"_korvel_rndgnew", (DL_FUNC)&_korvel_rndgnew, 3},
     {NULL, NULL, 0}
 };
 

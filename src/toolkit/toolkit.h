@@ -199,4 +199,188 @@ struct zelupdate {
 // Routines (declared below by topic).
 // ---------------------------------------------------------------------------
 
+// Checks a size or count given as int: a negative value is refused with an
+// error naming the routine; otherwise the value is returned as a size.
+arma::uword checksize_(int n, const char* routine);
+
+// --- Joins (joins.cpp) -----------------------------------------------------
+// rbind_ stacks vertically, cbind_ side by side; a 0-by-0 matrix operand
+// contributes nothing, an empty vector still has its one column (row).
+arma::Col<int> rbind_(int a, int b);
+arma::Col<double> rbind_(double a, double b);
+arma::Col<double> rbind_(double a, arma::Col<double> x);
+arma::Col<double> rbind_(arma::Col<double> x, double a);
+arma::Col<double> rbind_(arma::Col<double> x, arma::Col<double> y);
+arma::Col<double> rbindvv_(arma::Col<double> x, arma::Col<double> y);
+arma::Col<int> rbind_(arma::Col<int> x, arma::Col<int> y);
+arma::Col<int> rbind_(arma::Col<int> x, int a);
+arma::Col<int> rbind_(int a, arma::Col<int> x);
+// The integer is stored as unsigned (a negative v becomes v + 2^32).
+arma::Col<unsigned int> rbind_(arma::Col<unsigned int> x, int a);
+arma::Mat<double> rbind_(arma::Row<double> x, arma::Row<double> y);
+arma::Mat<double> rbind_(arma::Mat<double> A, arma::Mat<double> B);
+arma::Row<double> cbind_(double a, double b);
+arma::Row<double> cbind_(arma::Row<double> x, double a);
+arma::Row<double> cbind_(arma::Row<double> x, arma::Row<double> y);
+arma::Mat<double> cbind_(arma::Col<double> x, arma::Col<double> y);
+arma::Mat<double> cbindvv_(arma::Col<double> x, arma::Col<double> y);
+arma::Mat<double> cbind_(arma::Col<double> x, arma::Mat<double> B);
+arma::Mat<double> cbindvm_(arma::Col<double> x, arma::Mat<double> B);
+arma::Mat<double> cbind_(arma::Mat<double> A, arma::Mat<double> B);
+arma::Mat<double> cbindmv_(arma::Mat<double> A, arma::Col<double> x);
+
+// --- Constants, sequences, sizes, conversions (constants.cpp) --------------
+int rows_(arma::Mat<double> x);
+int rows_(arma::Col<double> x);
+int rows_(arma::Col<unsigned int> x);
+int rows_(arma::Col<int> x);
+int cols_(arma::Mat<double> x);
+int cols_(arma::Col<double> x);  // 1 for every column vector
+
+arma::Col<double> zeros_(int n);
+arma::Row<double> zerosr_(int n);
+arma::Mat<double> zeros_(int r, int c);
+arma::Col<double> ones_(int n);
+arma::Row<double> onesr_(int n);
+arma::Mat<double> ones_(int r, int c);
+arma::Mat<double> eye_(int n);
+arma::Mat<std::complex<double> > eyecx_(int n);
+
+// n evenly spaced values from a to b (n = 1 gives b; the end point is exact).
+arma::Mat<double> seqa_(double a, double b, int n);
+arma::Col<double> seqav_(double a, double b, int n);
+// The same spacing, each value truncated toward zero.
+arma::Col<int> seqa_(int a, int b, int n);
+// a, a + b, a + 2b, ... as a running sum (n = 0 fails for seqaby_).
+arma::Col<int> seqaby_(int a, int b, int n);
+arma::Col<double> seqaby_(double a, double b, int n);
+arma::Col<int> seqai_(int a, int b, int n);
+
+// Truncation toward zero; NaN and values outside the int range are refused.
+arma::Mat<int> mattoimat_(arma::Mat<double> x);
+arma::Col<int> vectoivec_(arma::Col<double> x);
+// Negative elements become 0.
+arma::Mat<unsigned int> imattoumat_(arma::Mat<int> x);
+
+double rectangle(double a, double b);
+class sphere {
+public:
+    double r = 0.0;
+    double volume();
+};
+
+// --- Column-wise statistics and extreme positions (colstats.cpp) -----------
+// Minima and maxima pass over NaN; positions are 0-based and the extreme
+// must be attained exactly once.
+double sumc_(arma::Col<double> x);
+int sumc_(arma::Col<int> x);  // overflow of the int sum is refused
+arma::Col<double> sumc_(arma::Mat<double> x);
+arma::Col<double> meanc_(arma::Mat<double> x);
+arma::Col<double> stdc_(arma::Mat<double> x);
+double stdc1_(arma::Col<double> x);
+arma::Mat<double> prodc_(arma::Mat<double> x);
+int minc_(arma::Col<int> x);
+int maxc_(arma::Col<int> x);
+double minc_(arma::Col<double> x);
+double maxc_(arma::Col<double> x);
+arma::Col<double> minc_(arma::Mat<double> x);
+arma::Col<double> maxc_(arma::Mat<double> x);
+double maxc_(double a, double b);
+double medianc_(arma::Col<double> x);
+arma::Col<double> medianc_(arma::Mat<double> x);
+arma::Col<double> cumsumc_(arma::Col<double> x);
+arma::Mat<double> cumsumc_(arma::Mat<double> x);
+int minindcc_(arma::Col<double> x);
+int maxindcc_(arma::Col<double> x);
+arma::Col<int> minindc_(arma::Mat<double> x);
+arma::Col<int> maxindc_(arma::Mat<double> x);
+
+// --- Index search and selection (selection.cpp) ----------------------------
+// Positions are 0-based; catind_ numbers intervals from 1, catinds_ from 0.
+arma::Col<unsigned int> findz_(arma::Col<double> x);
+arma::Col<unsigned int> findnz_(arma::Col<double> x);
+arma::Col<unsigned int> findindge_(arma::Col<double> x, double lo, double hi);
+arma::Col<unsigned int> findind_(arma::Col<double> x, double lo, double hi);
+arma::Col<double> selifgele_(arma::Col<double> x, arma::Col<double> z, double lo, double hi,
+                             arma::Col<unsigned int>& idx);
+arma::Col<double> selifgtlt_(arma::Col<double> x, arma::Col<double> z, double lo, double hi,
+                             arma::Col<unsigned int>& idx);
+arma::Col<double> selif_(arma::Col<double> x, arma::Col<double> z, double lo, double hi,
+                         arma::Col<unsigned int>& idx);
+arma::Col<double> selifge_(arma::Col<double> x, arma::Col<double> z, double lo, double hi,
+                           arma::Col<unsigned int>& idx);
+arma::Mat<double> selif_(arma::Mat<double> X, arma::Col<double> z, double lo, double hi,
+                         arma::Col<unsigned int>& idx);
+arma::Mat<double> selifge_(arma::Mat<double> X, arma::Col<double> z, double lo, double hi,
+                           arma::Col<unsigned int>& idx);
+arma::Col<double> vecxtrct_(arma::Col<double> x, arma::Col<unsigned int> idx);
+void vecinsrt_(arma::Col<double>& x, arma::Col<double> v, arma::Col<unsigned int> idx);
+int catind_(double x, arma::Col<double> cuts);
+int catinds_(double x, arma::Col<double> cuts);
+arma::Col<double> catind_(arma::Col<double> x, arma::Col<double> cuts);
+arma::Mat<int> grouplowupprowind(arma::field<arma::Col<unsigned int> > G);
+arma::Mat<double> permutation_(arma::Col<int> p);
+
+// --- Reshaping, vectorising and expanding (reshape.cpp) --------------------
+// Packed lower triangle: (x11, x21, x22, x31, x32, x33, ...).
+arma::Col<double> vecc_(arma::Mat<double> x);
+arma::Col<double> vecc_(arma::Col<double> x);
+arma::Col<double> vecr_(arma::Mat<double> x);
+arma::Col<double> vech_(arma::Mat<double> x);
+arma::Mat<double> xpnd_(arma::Col<double> x);
+arma::Mat<double> xpndlow_(arma::Col<double> x);
+arma::Mat<double> xpndlowexp(arma::Col<double> x);
+arma::Mat<double> vectomatbycol_(arma::Col<double> x, int r);
+arma::Mat<double> vectomatbyrow_(arma::Col<double> x, int w);
+arma::Col<double> lag_(arma::Col<double> x, int p);
+arma::Mat<double> lagmat_(arma::Mat<double> x, int p);
+arma::Mat<double> repcol_(arma::Col<double> x, int m);
+arma::Mat<double> reprow_(arma::Row<double> x, int m);
+arma::Col<double> diag_(arma::Mat<double> x);
+arma::Mat<double> diagrv_(arma::Mat<double> x, arma::Col<double> v);
+arma::Mat<std::complex<double> > diagrv_(arma::Mat<std::complex<double> > x,
+                                         arma::Col<std::complex<double> > v);
+arma::field<arma::Mat<double> > mergecolvecfield_(arma::field<arma::Mat<double> > A,
+                                                  arma::field<arma::Mat<double> > B);
+arma::field<arma::Col<double> > mergecolvecfield_(arma::field<arma::Col<double> > A,
+                                                  arma::field<arma::Col<double> > B);
+// x gathered group by group, in the order of the groups and of their indices.
+arma::Col<double> sortandrbindgivenuvecfield_(arma::Col<double> x,
+                                              arma::field<arma::Col<unsigned int> > f);
+// v(i) spread over positions g(i, 0) .. g(i, 1); uncovered positions are 0.
+arma::Col<double> xpnd_(arma::Col<double> v, arma::Mat<int> g);
+
+// --- Unique values, labels and sorting (unique.cpp) ------------------------
+// u ascending; counts(j) occurrences of u(j); labels(i) = j + 1 with
+// u(j) == x(i).  NaN is refused.
+arma::Col<double> matuniq_(arma::Col<double> x, arma::Col<int>& counts, arma::Col<int>& labels);
+arma::Col<double> matuniq_(arma::Col<double> x, arma::Col<double>& counts,
+                           arma::Col<int>& labels);
+arma::Col<int> matuniq_(arma::Col<int>& x, arma::Col<double>& counts, arma::Col<int>& labels);
+arma::Col<int> matuniq_(arma::Col<int> x, arma::Col<int>& counts, arma::Col<int>& labels);
+// One row per distinct value of column 0 (the last such row of X).
+arma::Mat<double> matuniqm_(arma::Mat<double> X, arma::Col<double>& counts,
+                            arma::Col<int>& labels);
+// Also the sorted x and the 1-based sorting order; counts must hold at least
+// as many elements as there are distinct values.
+arma::Col<double> uniquec_(arma::Col<double> x, arma::Col<double>& counts,
+                           arma::Col<double>& sorted, arma::Col<unsigned int>& order);
+// Rows of X in ascending order of column col (1-based).
+arma::Mat<double> sortc_(arma::Mat<double> X, int col);
+
+// --- Linear algebra (linalg.cpp) -------------------------------------------
+arma::Mat<double> blockdiag_(arma::Mat<double> A, arma::Mat<double> B);
+double lndet_(arma::Mat<double> X);   // log |det X|
+double lndet1_(arma::Mat<double> R);  // log det S from its Cholesky factor R
+arma::Mat<double> invpd_(arma::Mat<double> X);
+arma::Mat<double> mult_(arma::Mat<double> A, arma::Mat<double> B);
+arma::Mat<double> mult_(arma::Mat<double> A, arma::Mat<double> B, arma::Mat<double> D);
+double quadratic_(arma::Col<double> x, arma::Col<double> mu, arma::Mat<double> A);
+// A - (AB)(D + B'AB)^-1 (AB)' = (A^-1 + B D^-1 B')^-1 for symmetric A, D.
+arma::Mat<double> matinverse_(arma::Mat<double> A, arma::Mat<double> B, arma::Mat<double> D);
+// (s^-1 I_n + X B^-1 X')^-1 without inverting an n-by-n matrix.
+arma::Mat<double> matinverse3(int n, double s, arma::Mat<double> X, arma::Mat<double> B);
+arma::Col<double> ols_(arma::Col<double> y, arma::Mat<double> X, double& s2,
+                       arma::Col<double>& se);
+
 #endif

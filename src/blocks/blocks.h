@@ -1,0 +1,287 @@
+// Likelihoods and conditional draws: the one-block Gibbs and
+// Metropolis-Hastings steps the samplers are made of, and the log-likelihoods
+// of the regression models.
+//
+// Gamma and inverse-gamma parameters come as (nu, delta) pairs: shape nu/2 and
+// rate (gamma) or scale (inverse gamma) delta/2.  Draw routines taking an int
+// flag also evaluate a full-conditional ordinate when the flag is exactly 1
+// and set it to 0 otherwise.
+#ifndef KORVEL_BLOCKS_H
+#define KORVEL_BLOCKS_H
+
+#include "toolkit/toolkit.h"
+
+// ---------------------------------------------------------------------------
+// Conjugate coefficient draws (normal full conditional given the variance)
+// ---------------------------------------------------------------------------
+
+// Precision form on (y, X): B1inv = X'X/s2 + B0inv.
+arma::Mat<double> betaregupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int k,
+                                 double s2, arma::Col<double> B0invb0,
+                                 arma::Mat<double> B0inv, arma::Col<double>& b1,
+                                 arma::Mat<double>& B1);
+arma::Col<double> betareggen_(arma::Col<double> y, int n, arma::Mat<double> X, int k,
+                              double s2, arma::Col<double> B0invb0,
+                              arma::Mat<double> B0inv, arma::Col<double> betastar,
+                              int flag, arma::Col<double>& b1, arma::Mat<double>& B1,
+                              arma::Mat<double>& B1inv, double& ordinate);
+
+// Cross-product form on X'y and X'X.
+arma::Mat<double> betaregupdate1_(arma::Col<double> Xty, int n, arma::Mat<double> XtX,
+                                  int k, double s2, arma::Col<double> B0invb0,
+                                  arma::Mat<double> B0inv, arma::Col<double>& b1,
+                                  arma::Mat<double>& B1);
+arma::Col<double> betareggen1_(arma::Col<double> Xty, int n, arma::Mat<double> XtX,
+                               int k, double s2, arma::Col<double> B0invb0,
+                               arma::Mat<double> B0inv, arma::Col<double> betastar,
+                               int flag, arma::Col<double>& b1, arma::Mat<double>& B1,
+                               arma::Mat<double>& B1inv, double& ordinate);
+
+// Two-part form: one coefficient vector, one variance per part.
+arma::Mat<double> betaregupdate_(arma::Col<double> y0, arma::Col<double> y1,
+                                 arma::Mat<double> X0, arma::Mat<double> X1, double s20,
+                                 double s21, arma::Col<double> B0invb0,
+                                 arma::Mat<double> B0inv, arma::Col<double>& b1,
+                                 arma::Mat<double>& B1);
+arma::Col<double> betareggen_(arma::Col<double> y0, arma::Col<double> y1,
+                              arma::Mat<double> X0, arma::Mat<double> X1, int k,
+                              double s20, double s21, arma::Col<double> B0invb0,
+                              arma::Mat<double> B0inv, arma::Col<double> betastar,
+                              int flag, arma::Col<double>& b1, arma::Mat<double>& B1,
+                              arma::Mat<double>& B1inv, double& ordinate);
+
+// Single-regressor form on scalars.
+double betaregupdate_(arma::Col<double> y, int n, arma::Col<double> x, int k, double s2,
+                      double B0invb0, double B0inv, double& b1, double& B1);
+double betareggen_(arma::Col<double> y, int n, arma::Col<double> x, int k, double s2,
+                   double B0invb0, double B0inv, double betastar, int flag, double& b1,
+                   double& B1, double& B1inv, double& ordinate);
+
+// Joint (beta, s2) draw under the conjugate normal-inverse-gamma prior; sets
+// s2draw, betadraw and, with flag 1, pdfbcond and pdfs2cond (else 0).
+zelreg betas2reggen1_(double yty, arma::Col<double> Xty, int n, arma::Mat<double> XtX,
+                      int k, arma::Col<double> b0, arma::Col<double> B0invb0,
+                      arma::Mat<double> B0inv, double nu0, double d0,
+                      arma::Col<double> betastar, double s2star, int flag);
+
+// ---------------------------------------------------------------------------
+// Variance, precision and smoothness-precision draws
+// ---------------------------------------------------------------------------
+
+double s2regupdate_(arma::Col<double> e, int n, double nu0, double d0, double& nu1);
+double s2reggen_(arma::Col<double> e, int n, double nu0, double d0, double& nu1,
+                 double& d1);
+double tau2reggen_(arma::Col<double> e, int n, double nu0, double d0, double& nu1,
+                   double& d1);
+arma::Col<double> lamstgen_(arma::Col<double> beta, arma::field<arma::Col<double> > b0,
+                            arma::field<arma::Mat<double> > R, arma::Col<int> kf,
+                            arma::Col<double> nu0, arma::Col<double> d0, int L,
+                            arma::Col<double> c, arma::Col<double>& nu1,
+                            arma::Col<double>& d1, arma::Col<double>& lam);
+double s2treggensn_(arma::Col<double> y, int n, arma::Mat<double> X, arma::Col<double> beta,
+                    arma::Col<double> z, double delta0, double w, double nu0, double d0,
+                    double& nu1, double& d1);
+
+// ---------------------------------------------------------------------------
+// Student-t scale weights (returned as square roots) and grid draws of nu
+// ---------------------------------------------------------------------------
+
+arma::Col<double> lamreggen_(arma::Col<double> y, int n, arma::Mat<double> X,
+                             arma::Col<double> beta, double s2, double nu);
+arma::Col<double> lamsuregen_(arma::Col<double> y, int n, int m, arma::Col<double> mu,
+                              arma::Mat<double> Omega, double nu);
+double nureggen_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
+                 double s2, arma::Col<double> grid, arma::Col<double> prior,
+                 arma::Col<double>& prob);
+double nubinreggen_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
+                    arma::Col<double> grid, arma::Col<double> prior,
+                    arma::Col<double>& prob);
+double nusuregen_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                  arma::Col<double> beta, arma::Mat<double> Omega, arma::Col<double> grid,
+                  arma::Col<double> prior, arma::Col<double>& prob);
+
+// ---------------------------------------------------------------------------
+// Log-likelihoods of the regression models
+// ---------------------------------------------------------------------------
+
+double likreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double s2);
+double likreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double h);
+double likregv_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
+                arma::Col<double> s2);
+double likreg_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0,
+               arma::Mat<double> X1, arma::Col<double> beta, double s20, double s21);
+double likregt_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double s2,
+                double nu);
+double likregtv_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
+                 arma::Col<double> s2, double nu);
+double likregt_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0,
+                arma::Mat<double> X1, arma::Col<double> beta, double s20, double s21,
+                double nu);
+double likbinprob_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta);
+double likbinregt_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
+                   double nu);
+double likbinprobl_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta);
+double likpoiss_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
+                 arma::Col<double> beta);
+double likpoissnc_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
+                   arma::Col<double> beta);
+// Gradients; V receives the inverse of the negated Hessian.
+arma::Col<double> likpoissgradhess_(arma::Col<double> y, arma::Mat<double> X,
+                                    arma::Col<double> offset, arma::Col<double> beta,
+                                    arma::Mat<double>& V);
+arma::Col<double> likbinproblgradhess_(arma::Col<double> y, arma::Mat<double> X,
+                                       arma::Col<double> beta, arma::Mat<double>& V);
+
+// ---------------------------------------------------------------------------
+// Latent data for binary responses
+// ---------------------------------------------------------------------------
+
+arma::Col<double> zgenbinprobit_(arma::Col<double> y, int n, arma::Col<double> mu,
+                                 arma::Col<double> w);
+arma::Col<double> zgenbintprobit_(arma::Col<double> y, int n, arma::Col<double> mu,
+                                  double nu);
+
+// ---------------------------------------------------------------------------
+// Dirichlet-process scale mixture (Polya-urn allocation, cluster values,
+// concentration)
+// ---------------------------------------------------------------------------
+
+arma::Col<double> sregdpgen_(arma::Col<double> y, arma::Col<double> m, double s2,
+                             arma::Col<double> lam, double nu, double alpha,
+                             arma::Col<double>& counts, arma::Col<int>& labels);
+arma::Row<double> regdplamgen_(arma::Col<double> e, double s2, arma::Col<int> labels,
+                               arma::Col<double> counts, double nu, arma::Col<double>& lam,
+                               arma::Col<double>& root, arma::Col<double>& invroot);
+double udpmgen_(arma::Col<double> x, arma::Row<double> v, double alpha);
+double udpmgen_(arma::Mat<double> x, arma::Mat<double> v, double alpha);
+double alphadpmgen_(arma::Col<double> x, arma::Row<double> v, double eta, double a, double b,
+                    int flag, double alphastar, double& ord);
+double alphadpmgen_(arma::Mat<double> x, arma::Mat<double> v, double eta, double a, double b,
+                    int flag, double alphastar, double& ord);
+
+// Dirichlet-process mixture over means and variances: cluster (mu, s2) draws.
+arma::Mat<double> regdpmuis2ilamgen_(arma::Col<double> e, arma::Col<int> labels,
+                                     arma::Col<double> counts, double h, double nu0,
+                                     double d0, arma::Mat<double>& theta,
+                                     arma::Col<double>& sd, arma::Col<double>& invsd);
+
+// ---------------------------------------------------------------------------
+// Metropolis-Hastings steps and the log-scale step of Student-t errors
+// ---------------------------------------------------------------------------
+
+double mhstep_(double x1, double x0, double lp1, double lp0, double lq0, double lq1,
+               double& lp, double& lq, int& accepted);
+arma::Col<double> mhstep_(arma::Col<double> x1, arma::Col<double> x0, double lp1, double lp0,
+                          double lq0, double lq1, double& lp, double& lq, int& accepted);
+double alphaq_(double lp0, double lp1, double lq0, double lq1);
+double logliktpsi_(double psi, arma::Col<double> e, double nu);
+double psigenmh_(arma::Col<double> e, double psi0, double nu, double m, double v, double nuq,
+                 double muq, double s2q, double unused, double psistar, int flag,
+                 int& accepted, double& term);
+double rst_(arma::Col<double> e, double nu, double m, double v, double nuq, double muq,
+            double s2q, double unused, double psistar);
+
+// ---------------------------------------------------------------------------
+// Seemingly-unrelated regressions (data stacked observation by observation)
+// ---------------------------------------------------------------------------
+
+double liksure_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                arma::Col<double> beta, arma::Mat<double> Sigma);
+double liksuret_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                 arma::Col<double> beta, arma::Mat<double> P, double nu);
+arma::Mat<double> ominvsureupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                                   arma::Col<double> beta, int m, double nu0,
+                                   arma::Mat<double> R0, double& nu1, arma::Col<double>& S);
+arma::Mat<double> ominvsuretupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                                    arma::Col<double> beta, int m, arma::Col<double> w,
+                                    double nu0, arma::Mat<double> R0, double& nu1,
+                                    arma::Col<double>& S);
+
+// ---------------------------------------------------------------------------
+// Random-effects panel model (units stacked, T(i) rows each)
+// ---------------------------------------------------------------------------
+
+double likpanelg(arma::Col<double> y, int N, arma::Mat<double> X, int k, arma::Mat<double> W,
+                 int q, arma::Col<int> T, arma::Col<double> beta, double s2,
+                 arma::Mat<double> Dinv);
+double likpanelgformax(arma::Col<double> theta, arma::Col<double> y, int N,
+                       arma::Mat<double> X, int k, arma::Mat<double> W, int q,
+                       arma::Col<int> T);
+arma::Mat<double> betapanelupdate_(arma::Col<double> y, int N, arma::Mat<double> X, int k,
+                                   arma::Mat<double> W, int q, arma::Col<int> T, double s2,
+                                   arma::Mat<double> Dinv, arma::Mat<double> B0invb0,
+                                   arma::Mat<double> B0inv, arma::Col<double>& b1,
+                                   arma::Mat<double>& B1);
+arma::Mat<double> bipanelgen_(arma::Col<double> y, int N, arma::Mat<double> X, int k,
+                              arma::Mat<double> W, int q, arma::Col<int> T,
+                              arma::Col<double> beta, double s2, arma::Mat<double> Dinv,
+                              arma::Col<double>& fitted);
+
+// ---------------------------------------------------------------------------
+// Kronecker-form coefficient updates
+// ---------------------------------------------------------------------------
+
+zelupdate Bregupdate_(arma::Col<double> y, arma::Mat<double> A, int a, arma::Mat<double> S,
+                      arma::Col<double> p0, arma::Mat<double> B0inv);
+zelupdate Bregupdate1_(arma::Col<double> y, arma::Mat<double> A, int a, arma::Mat<double> S,
+                       arma::Col<double> p0, double g, arma::Col<double> d);
+zelupdate Bregupdate3_(arma::Col<double> y, arma::Mat<double> A, int a, arma::Mat<double> S,
+                       arma::Col<double> p0, arma::Mat<double> M1, arma::Mat<double> M2);
+zelupdate Bregupdate2_(arma::Col<double> y, double s, arma::Mat<double> A,
+                       arma::Col<double> p0, double g, arma::Col<double> d);
+
+// ---------------------------------------------------------------------------
+// Multivariate tobit latent draws
+// ---------------------------------------------------------------------------
+
+int fcdn_(arma::Col<double> x, arma::Col<double> mu, arma::Mat<double> unused,
+          arma::Mat<double> P, int j, double& mean, double& sd);
+arma::Col<double> zigenmvtobit_(arma::Col<double> z, arma::Col<double> censored,
+                                arma::Col<double> mu, arma::Mat<double> unused,
+                                arma::Mat<double> P, arma::Col<double> zstar, int flag,
+                                double& ordinate);
+
+// ---------------------------------------------------------------------------
+// Instrumental-variable log-likelihoods
+// ---------------------------------------------------------------------------
+
+double likiv1_(arma::Col<double> theta, arma::Mat<double> data);
+double likivlogchol_(arma::Col<double> theta, arma::Mat<double> data);
+double likivlogcholN_(arma::Col<double> theta, arma::Mat<double> data);
+double likivlogcholN1_(arma::Col<double> theta, arma::Col<double> theta0,
+                       arma::Col<unsigned int> pos, arma::Mat<double> data);
+double likiv_(arma::Col<double> y, arma::Col<double> x, arma::Mat<double> W,
+              arma::Mat<double> Z, arma::Col<double> beta, arma::Col<double> gamma,
+              double s2, arma::Mat<double> P);
+
+// ---------------------------------------------------------------------------
+// Fuzzy-design latent-type log-likelihoods (2 x 2 cells: assignment,
+// treatment received)
+// ---------------------------------------------------------------------------
+
+double liktype_(arma::field<arma::Col<double> > Y, arma::field<arma::Mat<double> > Xc,
+                arma::field<arma::Mat<double> > Xo, arma::field<arma::Col<double> > beta,
+                arma::field<double> V, arma::Col<double> q);
+double liktyperdd_(arma::field<arma::Col<double> > Y, arma::field<arma::Mat<double> > Xc,
+                   arma::field<arma::Mat<double> > Xn, arma::field<arma::Mat<double> > Xa,
+                   arma::field<arma::Col<double> > beta, arma::field<double> V,
+                   arma::Col<double> q);
+double liktyperddh_(arma::field<arma::Col<double> > Y, arma::field<arma::Mat<double> > Xc,
+                    arma::field<arma::Mat<double> > Xn, arma::field<arma::Mat<double> > Xa,
+                    arma::field<arma::Col<double> > beta, arma::field<double> V,
+                    arma::Col<double> q);
+double liktyperddr_(arma::field<arma::Col<double> > Y, arma::field<arma::Mat<double> > Xc,
+                    arma::field<arma::Mat<double> > Xo, arma::Col<double> beta,
+                    arma::field<double> V, arma::Col<double> q);
+double likttyperdd_(arma::field<arma::Col<double> > Y, arma::field<arma::Mat<double> > Xc,
+                    arma::field<arma::Mat<double> > Xn, arma::field<arma::Mat<double> > Xa,
+                    arma::field<arma::Col<double> > beta, arma::field<double> V,
+                    arma::Col<double> q, double nu);
+double likttyperddh_(arma::field<arma::Col<double> > Y, arma::field<arma::Mat<double> > Xc,
+                     arma::field<arma::Mat<double> > Xn, arma::field<arma::Mat<double> > Xa,
+                     arma::field<arma::Col<double> > beta, arma::field<double> V,
+                     arma::Col<double> q, double nu);
+arma::field<arma::Col<double> > fieldBinvfieldb0(arma::field<arma::Mat<double> > B,
+                                                 arma::field<arma::Col<double> > b0);
+
+#endif

@@ -1,0 +1,124 @@
+// Log-likelihoods of the Gaussian, Student-t, binary and Poisson regression
+// models, and the gradients of the logit and Poisson log-likelihoods.
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// sum_i log(y_i P_i + (1 - y_i)(1 - P_i)).
+double binaryloglik(const arma::Col<double>& y, const arma::Mat<double>& P) {
+    arma::Mat<double> term = y % P + (1.0 - y) % (1.0 - P);
+    return arma::accu(arma::log(term));
+}
+
+// Gradient and inverse negated Hessian of a generalised linear model whose
+// score is X'(y - m) and whose negated Hessian is X' diag(w) X.
+arma::Col<double> glmgradient(const arma::Col<double>& y, const arma::Mat<double>& X,
+                              const arma::Col<double>& m, const arma::Col<double>& w,
+                              arma::Mat<double>& V) {
+    arma::Col<double> g = X.t() * (y - m);
+    arma::Mat<double> Xw = X.each_col() % w;
+    arma::Mat<double> H = -(X.t() * Xw);
+    V = arma::inv_sympd(-H);
+    return g;
+}
+
+}  // namespace
+
+double likreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double s2) {
+    arma::Col<double> eta = X * beta;
+    return arma::accu(pdfnor1_(y, eta, s2));
+}
+
+double likreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double h) {
+    arma::Col<double> eta = X * beta;
+    return arma::accu(pdfnor11_(y, eta, h));
+}
+
+double likregv_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
+                arma::Col<double> s2) {
+    arma::Col<double> eta = X * beta;
+    return arma::accu(pdfnor1_(y, eta, s2));
+}
+
+double likreg_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0,
+               arma::Mat<double> X1, arma::Col<double> beta, double s20, double s21) {
+    return likreg_(std::move(y0), std::move(X0), beta, s20) +
+           likreg_(std::move(y1), std::move(X1), beta, s21);
+}
+
+double likregt_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double s2,
+                double nu) {
+    arma::Col<double> eta = X * beta;
+    return arma::accu(pdft1_(y, eta, s2, nu));
+}
+
+double likregtv_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
+                 arma::Col<double> s2, double nu) {
+    arma::Col<double> eta = X * beta;
+    return arma::accu(pdft1vvv_(y, eta, s2, nu));
+}
+
+double likregt_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0,
+                arma::Mat<double> X1, arma::Col<double> beta, double s20, double s21,
+                double nu) {
+    return likregt_(std::move(y0), std::move(X0), beta, s20, nu) +
+           likregt_(std::move(y1), std::move(X1), beta, s21, nu);
+}
+
+double likbinprob_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta) {
+    arma::Mat<double> eta = X * beta;
+    return binaryloglik(y, cdfn_(eta));
+}
+
+double likbinregt_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
+                   double nu) {
+    arma::Mat<double> eta = X * beta;
+    return binaryloglik(y, cdft_(eta, nu));
+}
+
+double likbinprobl_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta) {
+    arma::Col<double> eta = X * beta;
+    arma::Col<double> yeta = y % eta;
+    // log(exp(y eta) / (1 + exp(eta))) = y eta - log(1 + exp(eta)), with
+    // log(1 + exp(t)) = max(t, 0) + log1p(exp(-|t|)) so that nothing overflows.
+    double sum = 0.0;
+    for (arma::uword i = 0; i < eta.n_elem; ++i) {
+        const double t = eta(i);
+        sum += yeta(i) - (std::max(t, 0.0) + std::log1p(std::exp(-std::fabs(t))));
+    }
+    return sum;
+}
+
+double likpoiss_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
+                 arma::Col<double> beta) {
+    arma::Col<double> eta = X * beta + offset;
+    arma::Col<double> terms = y % eta - arma::exp(eta) - lngammav_(arma::Col<double>(y + 1.0));
+    return arma::accu(terms);
+}
+
+double likpoissnc_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
+                   arma::Col<double> beta) {
+    arma::Col<double> eta = X * beta + offset;
+    arma::Col<double> terms = y % eta - arma::exp(eta);
+    return arma::accu(terms);
+}
+
+arma::Col<double> likpoissgradhess_(arma::Col<double> y, arma::Mat<double> X,
+                                    arma::Col<double> offset, arma::Col<double> beta,
+                                    arma::Mat<double>& V) {
+    arma::Col<double> eta = X * beta + offset;
+    arma::Col<double> mu = arma::exp(eta);
+    return glmgradient(y, X, mu, mu, V);
+}
+
+arma::Col<double> likbinproblgradhess_(arma::Col<double> y, arma::Mat<double> X,
+                                       arma::Col<double> beta, arma::Mat<double>& V) {
+    arma::Col<double> eta = X * beta;
+    arma::Col<double> p = 1.0 / (1.0 + arma::exp(-eta));
+    arma::Col<double> w = (1.0 - p) % p;
+    return glmgradient(y, X, p, w, V);
+}

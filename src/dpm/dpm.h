@@ -1,0 +1,60 @@
+// Dirichlet-process mixture samplers: whole runs of the smoothness-prior
+// spline regression whose errors follow a Dirichlet-process scale mixture,
+// and the sequential-importance-sampling estimate of the log-likelihood with
+// the mixture integrated out.
+//
+// Scale mixture: e_i ~ N(0, s2 / lambda_i), the lambda_i drawn from a random
+// distribution with a Dirichlet-process prior of concentration alpha and base
+// measure Gamma(nu/2, rate nu/2).
+#ifndef KORVEL_DPM_H
+#define KORVEL_DPM_H
+
+#include "toolkit/toolkit.h"
+
+// ---------------------------------------------------------------------------
+// Sequential-importance-sampling log-likelihood of the scale mixture
+// ---------------------------------------------------------------------------
+
+// One log-likelihood estimate per random ordering of the observations (M of
+// them): in each ordering the observations enter one by one, the predictive
+// density of each given the allocation of those before it is multiplied into
+// the estimate, and the observation is then allocated by a draw.  Draws per
+// ordering: n uniforms for the permutation, then one uniform per observation
+// from the second on.
+arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2, double alpha,
+                          double nu, int M);
+
+// ---------------------------------------------------------------------------
+// Two-sided Dirichlet-process scale-mixture sampler
+// ---------------------------------------------------------------------------
+
+// Rows 0..nsplit-1 of y and X form side 0, the others side 1; each side has
+// its own scale tau2_s and its own mixture with concentration alpha_s.
+// Prior settings are means and standard deviations (scales: inverse gamma;
+// concentrations and smoothness precisions: gamma); burnin sweeps, then
+// ndraws kept draws (more than 20).  Returns beta, tau2, s2, lam, lambda,
+// B0inv, a0_, b0_, v0_, d0_, loglik, priorbeta, priortau2, priorlam,
+// prioralpha, pdfb, pdftau2, pdflam, logmarg and nse.
+zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                           arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                           arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                           arma::field<arma::Mat<double> > A0ls,
+                           arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                           double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
+                           arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
+                           double alphasd, double nu, int burnin, int ndraws);
+
+// The same run; ordjoint receives the log posterior ordinate of (alpha0,
+// alpha1, beta) that enters logmarg with prioralpha:
+//   logmarg = loglik + priorbeta + priorlam + priortau2 + prioralpha
+//             - (pdflam + pdftau2 + ordjoint).
+zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                           arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                           arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                           arma::field<arma::Mat<double> > A0ls,
+                           arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                           double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
+                           arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
+                           double alphasd, double nu, int burnin, int ndraws, double& ordjoint);
+
+#endif

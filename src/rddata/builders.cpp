@@ -1,0 +1,138 @@
+// The four builders of the complete data set: without covariates, with the
+// linearly entering W0, with the covariates W (one block per column, linear
+// or a sum-to-zero spline), and with both.
+#include "rddata/rddata.h"
+#include "rexchange/rexchange.h"
+#include "splines/splines.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The sorter's members every builder hands on.
+zelrddat fromsorted(zelrddat& s) {
+    zelrddat d;
+    d.zls = std::move(s.zls);
+    d.ztauls = std::move(s.ztauls);
+    d.indls = std::move(s.indls);
+    d.nnf = std::move(s.nnf);
+    d.x = std::move(s.x);
+    d.W0 = std::move(s.W0);
+    d.W = std::move(s.W);
+    return d;
+}
+
+rdsegmentsettings settings(const arma::Col<double>& p, const arma::Col<int>& mz,
+                           const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
+                           const arma::Col<int>& nminnear, const arma::Col<double>& beta0,
+                           int quant) {
+    return rdsegmentsettings{p, mz, mzdel, nminfar, nminnear, beta0, quant};
+}
+
+// The W0 block at index k: precision W0'W0, mean from beta0 at the cursor.
+void addW0block(zelrddat& d, arma::uword k, const arma::Col<double>& beta0, int& cursor) {
+    if (d.W0.n_cols == 0) throw std::invalid_argument("data set: W0 has no columns");
+    const arma::Col<double> m = rdbeta0slice(beta0, cursor, d.W0.n_cols);
+    cursor += int(d.W0.n_cols);
+    rdjoinblock(d, k, rdgramprior(d.W0, m), cursor);
+    d.Bls(k) = d.W0;
+    d.Bw = d.W0;
+}
+
+// Knot vectors for all L blocks: the segments' knots, then a single 0 for
+// every block that is not a spline until its knots are set.
+void widenknots(zelrddat& d, arma::uword L) {
+    arma::field<arma::Col<double> > K(L);
+    for (arma::uword j = 0; j < L; ++j) K(j) = j < d.Kls.n_elem ? d.Kls(j) : arma::Col<double>(1, arma::fill::zeros);
+    d.Kls = std::move(K);
+}
+
+// One block per column of W from index k0: 4 or fewer knots enter the
+// column linearly, more give a sum-to-zero spline block.
+void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
+                const arma::Col<int>& quantflag, const arma::Col<double>& beta0, int& cursor) {
+    const arma::uword m = d.W.n_cols;
+    if (nknots.n_elem < m || quantflag.n_elem < m)
+        throw std::invalid_argument("data set: nknots and quantflag need one entry per column of W (" +
+                                    std::to_string(m) + ")");
+    for (arma::uword i = 0; i < m; ++i) {
+        const arma::uword u = k0 + i;
+        const arma::Col<double> x = d.W.col(i);
+        arma::Mat<double> B;
+        rdpriorblock blk;
+        if (nknots(i) <= 4) {
+            B = x;
+            blk = rdgramprior(B, rdbeta0slice(beta0, cursor, 1));
+            cursor += 1;
+        } else {
+            const arma::Col<double> knots =
+                quantflag(i) == 1 ? quantile_(x, arma::linspace(0, 1, arma::uword(nknots(i))))
+                                  : seqa1mixed0_(x, x.min(), x.max(), nknots(i), 1);
+            d.Kls(u) = knots;
+            const zelsplinemakedat sp = makesplinedat_(x, knots, 1, 0, 1);
+            B = sp.Z;
+            const arma::Col<double> ab = rdbeta0slice(beta0, cursor, 2);
+            blk = rdrootprior(B, sp.Dfwd, true, ab(0), ab(1), true);
+            cursor += 2;
+        }
+        rdjoinblock(d, u, blk, cursor);
+        d.Bls(u) = B;
+        d.Bw = arma::join_rows(d.Bw, B);
+    }
+}
+
+}  // namespace
+
+zelrddat makerddatOU_(arma::Col<double> z, arma::Col<double> tau, arma::Col<double> p,
+                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
+                      arma::Col<int> nminnear, arma::Col<double> beta0, int quant) {
+    zelrddat s = sortrdall_(z, tau);
+    zelrddat d = fromsorted(s);
+    rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant),
+                    tau.n_elem + 1, false);
+    return d;
+}
+
+zelrddat makerddatOU_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau,
+                      arma::Col<double> p, arma::Col<int> mz, arma::Col<int> mzdel,
+                      arma::Col<int> nminfar, arma::Col<int> nminnear, arma::Col<double> beta0,
+                      int quant) {
+    zelrddat s = sortrdall0_(W0, z, tau);
+    zelrddat d = fromsorted(s);
+    const arma::uword S = tau.n_elem + 1;
+    rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant), S + 1, true);
+    int cursor = int(2 * S);
+    addW0block(d, S, beta0, cursor);
+    return d;
+}
+
+zelrddat makerddatOU_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
+                      arma::Col<double> tau, arma::Col<double> p, arma::Col<int> nknots,
+                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
+                      arma::Col<int> nminnear, arma::Col<double> beta0, int quant,
+                      arma::Col<int> quantflag) {
+    zelrddat s = sortrdall_(W0, W, z, tau);
+    zelrddat d = fromsorted(s);
+    const arma::uword S = tau.n_elem + 1, L = S + 1 + d.W.n_cols;
+    rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant), L, true);
+    widenknots(d, L);
+    int cursor = int(2 * S);
+    addW0block(d, S, beta0, cursor);
+    addWblocks(d, S + 1, nknots, quantflag, beta0, cursor);
+    return d;
+}
+
+zelrddat makerddatOU_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau,
+                      arma::Col<double> p, arma::Col<int> nknots, arma::Col<int> mz,
+                      arma::Col<int> mzdel, arma::Col<int> nminfar, arma::Col<int> nminnear,
+                      arma::Col<double> beta0, int quant, arma::Col<int> quantflag) {
+    zelrddat s = sortrdall_(W, z, tau);
+    zelrddat d = fromsorted(s);
+    const arma::uword S = tau.n_elem + 1, L = S + d.W.n_cols;
+    rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant), L, true);
+    widenknots(d, L);
+    int cursor = int(2 * S);
+    addWblocks(d, S, nknots, quantflag, beta0, cursor);
+    return d;
+}

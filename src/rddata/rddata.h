@@ -1,0 +1,90 @@
+// Regression-discontinuity data sets: sorting of the observations into the
+// segments between cut-offs, and the builders of the complete data set
+// (segment bases at the observations and at the cut-offs, covariate blocks,
+// block prior means, precisions, covariances and Cholesky factors).
+#ifndef KORVEL_RDDATA_H
+#define KORVEL_RDDATA_H
+
+#include "toolkit/toolkit.h"
+
+// ---------------------------------------------------------------------------
+// Segment sorting.  n strictly increasing cut-offs give n + 1 segments:
+// segment 0 below tau(0), segment j in [tau(j-1), tau(j)), the last from
+// tau(n-1) up to the largest observation.
+// ---------------------------------------------------------------------------
+
+zelrddat sortrd_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau);
+zelrddat sortrdall_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
+                    arma::Col<double> tau);
+zelrddat sortrdall0_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau);
+zelrddat sortrdall_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau);
+zelrddat sortrdall_(arma::Col<double> z, arma::Col<double> tau);
+
+// ---------------------------------------------------------------------------
+// Data-set builders.  Blocks: the segments, then W0 (if given), then one per
+// column of W (if given); beta0 is consumed in that order.
+// ---------------------------------------------------------------------------
+
+zelrddat makerddatOU_(arma::Col<double> z, arma::Col<double> tau, arma::Col<double> p,
+                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
+                      arma::Col<int> nminnear, arma::Col<double> beta0, int quant);
+zelrddat makerddatOU_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau,
+                      arma::Col<double> p, arma::Col<int> mz, arma::Col<int> mzdel,
+                      arma::Col<int> nminfar, arma::Col<int> nminnear, arma::Col<double> beta0,
+                      int quant);
+zelrddat makerddatOU_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
+                      arma::Col<double> tau, arma::Col<double> p, arma::Col<int> nknots,
+                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
+                      arma::Col<int> nminnear, arma::Col<double> beta0, int quant,
+                      arma::Col<int> quantflag);
+zelrddat makerddatOU_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau,
+                      arma::Col<double> p, arma::Col<int> nknots, arma::Col<int> mz,
+                      arma::Col<int> mzdel, arma::Col<int> nminfar, arma::Col<int> nminnear,
+                      arma::Col<double> beta0, int quant, arma::Col<int> quantflag);
+
+// ---------------------------------------------------------------------------
+// Building blocks shared by the builders.
+// ---------------------------------------------------------------------------
+
+// Gaussian prior of one coefficient block: mean, covariance, precision and
+// the upper Cholesky factor R of the precision (R'R = A0inv).
+struct rdpriorblock {
+    arma::Col<double> mean;
+    arma::Mat<double> A0;
+    arma::Mat<double> A0inv;
+    arma::Mat<double> R;
+};
+
+// Ordinate-root prior of a spline block with design V and second-difference
+// root D: the anchor pair (ordinates 0, 1 when forward, the last two
+// otherwise) has precision from V'V and means (a, b); the other rows of D g
+// have mean 0 and precision 1.  With meanthroughroot the mean solves D m = e,
+// else it is e itself.
+rdpriorblock rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D, bool forward,
+                         double a, double b, bool meanthroughroot);
+
+// Prior of a linearly entering block with design X: precision X'X.
+rdpriorblock rdgramprior(const arma::Mat<double>& X, const arma::Col<double>& mean);
+
+// Stores block k's prior in the per-block members of d and joins it to the
+// stacked and block-diagonal ones; cursor is the beta0 position after it.
+void rdjoinblock(zelrddat& d, arma::uword k, const rdpriorblock& blk, int cursor);
+
+// count values of beta0 from pos, refused clearly when beta0 is too short.
+arma::Col<double> rdbeta0slice(const arma::Col<double>& beta0, arma::uword pos,
+                               arma::uword count);
+
+// Knot and prior settings of the segments.
+struct rdsegmentsettings {
+    arma::Col<double> p;
+    arma::Col<int> mz, mzdel, nminfar, nminnear;
+    arma::Col<double> beta0;
+    int quant;
+};
+
+// Bases and prior blocks of every segment of the sorted data set d (its
+// per-block fields sized for nblocks blocks).
+void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s,
+                     arma::uword nblocks, bool meanthroughroot);
+
+#endif

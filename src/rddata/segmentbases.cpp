@@ -1,0 +1,124 @@
+// Segment bases of the data sets: knots, the spline basis at the evaluation
+// points split into observation rows and cut-off rows, and the segment's
+// ordinate-root prior block.
+#include "rddata/rddata.h"
+#include "rexchange/rexchange.h"
+#include "splines/splines.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+template <class V>
+void checklength(const V& v, arma::uword need, const char* name) {
+    if (v.n_elem < need)
+        throw std::invalid_argument(std::string("data set: ") + name + " needs one entry per segment (" +
+                                    std::to_string(need) + "), got " + std::to_string(v.n_elem));
+}
+
+// Width of the band next to segment j's anchor cut-off: the distance from the
+// cut-off to the p(j)-quantile, 0 when that quantile is the segment's extreme
+// observation on the far side.
+double bandwidth(const arma::Col<double>& zj, const arma::Col<double>& tau, arma::uword j,
+                 double p) {
+    const double q = quantiles_(zj, p);
+    if (j == 0) return q == zj.max() ? 0.0 : tau(0) - q;
+    return q == zj.min() ? 0.0 : q - tau(j - 1);
+}
+
+// Knots of segment j, anchored at its lower cut-off (segment 0: at tau(0),
+// from below).  An interior segment's knots are closed at its upper cut-off,
+// so that its basis also covers its left limit there.
+arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<double>& tau,
+                               arma::uword j, double dist, const rdsegmentsettings& s) {
+    const arma::uword n = tau.n_elem;
+    const int side = j == 0 ? 0 : 1;
+    const double cut = j == 0 ? tau(0) : tau(j - 1);
+    arma::Col<double> knots;
+    if (s.quant != 0) {
+        knots = makeK_(zj, cut, s.p(j), s.mz(j), s.mzdel(j), side);
+    } else {
+        // a band of width 0 gets no near grid: the far grid alone
+        const int mnear = dist == 0 ? 0 : s.mzdel(j);
+        knots = seqa1mixed_(zj, cut, dist, s.mz(j), mnear, side, s.nminfar(j), s.nminnear(j));
+    }
+    if (j > 0 && j < n && knots.n_elem > 0 && knots(knots.n_elem - 1) < tau(j))
+        knots(knots.n_elem - 1) = tau(j);
+    if (knots.n_elem < 3)
+        throw std::invalid_argument("data set: segment " + std::to_string(j) + " gets " +
+                                    std::to_string(knots.n_elem) +
+                                    " knots; at least three are needed");
+    return knots;
+}
+
+// Observation rows V and cut-off rows F of a segment basis Z evaluated at the
+// segment's evaluation points (cut-offs first and last by position).
+void splitrows(const arma::Mat<double>& Z, arma::uword j, arma::uword n, arma::Mat<double>& V,
+               arma::Mat<double>& F) {
+    const arma::uword E = Z.n_rows;
+    if (j == 0) {
+        V = Z.rows(0, E - 2);
+        F = Z.row(E - 1);
+    } else if (j < n) {
+        V = Z.rows(1, E - 2);
+        F = arma::join_cols(Z.row(0), Z.row(E - 1));
+    } else {
+        V = Z.rows(1, E - 1);
+        F = Z.row(0);
+    }
+}
+
+void accumulate(arma::Mat<double>& acc, const arma::Mat<double>& next, bool first) {
+    acc = first ? next : blockdiag_(acc, next);
+}
+
+}  // namespace
+
+void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s,
+                     arma::uword nblocks, bool meanthroughroot) {
+    const arma::uword n = tau.n_elem, S = n + 1;
+    checklength(s.p, S, "p");
+    checklength(s.mz, S, "mz");
+    checklength(s.mzdel, S, "mzdel");
+    checklength(s.nminfar, S, "nminfar");
+    checklength(s.nminnear, S, "nminnear");
+    rdbeta0slice(s.beta0, 0, 2 * S);
+
+    d.del.set_size(S);
+    d.Kls.set_size(S);
+    d.Bls.set_size(nblocks);
+    d.beta0ls.set_size(nblocks);
+    d.A0ls.set_size(nblocks);
+    d.A0invls.set_size(nblocks);
+    d.cholA0invls.set_size(nblocks);
+    d.b0pos.set_size(nblocks);
+    d.kf.zeros(nblocks);
+
+    for (arma::uword j = 0; j < S; ++j) {
+        const arma::Col<double>& zj = d.zls(j);
+        if (zj.n_elem == 0)
+            throw std::invalid_argument("data set: segment " + std::to_string(j) +
+                                        " holds no observation");
+        d.del(j) = bandwidth(zj, tau, j, s.p(j));
+        d.Kls(j) = segmentknots(zj, tau, j, d.del(j), s);
+        const zelsplinemakedat sp = makesplinedat_(d.ztauls(j), d.Kls(j), 0, 0, 0);
+
+        arma::Mat<double> V, F, V1, F1;
+        splitrows(sp.Z, j, n, V, F);
+        splitrows(sp.Z1, j, n, V1, F1);
+        const bool first = j == 0;
+        accumulate(d.Bz, V, first);
+        accumulate(d.Bzf, F, first);
+        accumulate(d.Bz1, V1, first);
+        accumulate(d.Bzf1, F1, first);
+        accumulate(d.AinvC, sp.AinvC, first);
+        d.Bls(j) = V;
+
+        // segment 0 lies below its cut-off (forward root), the others above
+        const bool forward = first;
+        const rdpriorblock blk = rdrootprior(V, forward ? sp.Dfwd : sp.Dbwd, forward,
+                                             s.beta0(2 * j), s.beta0(2 * j + 1), meanthroughroot);
+        rdjoinblock(d, j, blk, int(2 * j + 2));
+    }
+}

@@ -1,0 +1,28 @@
+// Numeric matrices with fixed row and column names for R.
+#include "rexchange/rexchange.h"
+
+Rcpp::NumericMatrix nummatwithdimnames_(const arma::Mat<double>& X, SEXP rownames, SEXP colnames) {
+    Rcpp::NumericMatrix out = Rcpp::wrap(X);
+    setrattribute_(out, R_DimNamesSymbol, Rcpp::List::create(rownames, colnames));
+    return out;
+}
+
+Rcpp::NumericMatrix nummatwithcolnames_(arma::Mat<double> X, Rcpp::CharacterVector names) {
+    return nummatwithdimnames_(X, R_NilValue, names);
+}
+
+Rcpp::NumericMatrix nummatwithcolnames0_(arma::Mat<double> X) {
+    return nummatwithdimnames_(X, R_NilValue, Rcpp::CharacterVector::create("priormean", "priorsd"));
+}
+
+Rcpp::NumericMatrix nummatwithcolnames_(arma::Mat<double> X) {
+    return nummatwithdimnames_(
+        X, R_NilValue,
+        Rcpp::CharacterVector::create("postmean", "postsd", "postmedian", "lower", "upper", "ineff"));
+}
+
+Rcpp::NumericMatrix nummatwithcolnamesout_(arma::Mat<double> X) {
+    return nummatwithdimnames_(
+        X, Rcpp::CharacterVector::create("mean", "sd", "median", "q.025", "q.975"),
+        Rcpp::CharacterVector::create("atetrue", "atebayes", "coverbayes", "marg", "ateIK", "coverIK"));
+}

@@ -1,0 +1,165 @@
+// R data exchange and posterior reporting: conversion of R values into
+// Armadillo objects and back, result lists and named tables, statistics
+// computed through R and coda, posterior summary tables, the numerical
+// standard error of the marginal likelihood, and the bodies of the routines
+// R reaches through .Call.
+//
+// Failures are exceptions (the R interface layer's, Armadillo's or the
+// standard ones); the .Call protocol of the driver turns them into R errors.
+// The routines that call R must run on R's thread while its evaluator is
+// available.
+#ifndef KORVEL_REXCHANGE_H
+#define KORVEL_REXCHANGE_H
+
+#include "toolkit/toolkit.h"
+
+#include <string>
+
+// ---------------------------------------------------------------------------
+// R values to native values.  Every converter copies; the R value is never
+// modified.  Numeric targets coerce logical, integer, double, complex and raw
+// values with R's rules; other types are refused.  The *clone_ variants take
+// a deep copy of the R value first.
+// ---------------------------------------------------------------------------
+
+// Element 0 as an int (truncated toward zero); NA, NaN, values outside the
+// int range and zero-length values are refused.
+int rtoint_(SEXP x);
+int rtointclone_(SEXP x);
+// Element 0 as a double; a zero-length value is refused.
+double rtodouble_(SEXP x);
+// The text of a character vector of length one (or of a CHARSXP).
+std::string rtostring_(SEXP x);
+
+arma::Col<double> rtoa_(SEXP x);
+arma::Col<double> rtoaclone_(SEXP x);
+arma::Row<double> rtorowa_(SEXP x);
+arma::Row<double> rtorowaclone_(SEXP x);
+arma::Col<int> rtoai_(SEXP x);
+arma::Col<int> rtoaiclone_(SEXP x);
+// Index vector; NA and negative values are refused.
+arma::Col<unsigned int> rtoauclone_(SEXP x);
+
+// Matrices: the value must carry a dim attribute of length two.
+arma::Mat<double> rtoA_(SEXP x);
+arma::Mat<double> rtoAclone_(SEXP x);
+arma::Mat<int> rtoAi_(SEXP x);
+arma::Mat<int> rtoAiclone_(SEXP x);
+
+// Sets an attribute with R's own checks; an R error raised by them leaves as
+// an Rcpp::LongjumpException, so native destructors run before R resumes it.
+void setrattribute_(SEXP x, SEXP name, SEXP value);
+
+// ---------------------------------------------------------------------------
+// Result lists from fields.  Column layout: one element per row of the field
+// (column 0 only); row layout: one per column (row 0 only); two-by-two layout
+// (2 x 2 fields only): entries (0,0), (1,0), (0,1), (1,1).  Prefix names are
+// the prefix followed by the index (column layout) or by the row and column
+// digits (two-by-two layout).
+// ---------------------------------------------------------------------------
+
+Rcpp::List makelistfromvecfield_(arma::field<arma::Col<double> > F);
+Rcpp::List makelistfromvecfield_(arma::field<arma::Col<double> > F, Rcpp::CharacterVector names);
+Rcpp::List makelistfromvecfieldwithnames_(arma::field<arma::Col<double> > F, std::string prefix);
+Rcpp::List listfrom22colvecfield_(arma::field<arma::Col<double> > F);
+Rcpp::List listfrom22colvecfieldwithnames_(arma::field<arma::Col<double> > F, std::string prefix);
+Rcpp::List makelistfromivecfield_(arma::field<arma::Col<int> > F);
+Rcpp::List makelistfromivecfield_(arma::field<arma::Col<int> > F, Rcpp::CharacterVector names);
+Rcpp::List makelistfrommatfield_(arma::field<arma::Mat<double> > F);
+Rcpp::List makelistfrommatfield_(arma::field<arma::Mat<double> > F, Rcpp::CharacterVector names);
+Rcpp::List makelistfrommatfieldwithnames_(arma::field<arma::Mat<double> > F, std::string prefix);
+Rcpp::List listfrom22matfield_(arma::field<arma::Mat<double> > F);
+Rcpp::List listfrom22matfieldwithnames_(arma::field<arma::Mat<double> > F, std::string prefix);
+// 0-based positions become R's 1-based positions (every value plus 1).
+Rcpp::List makelistfromuvecfield_(arma::field<arma::Col<unsigned int> > F);
+Rcpp::List listfromuvecrowfield_(arma::field<arma::Col<unsigned int> > F);
+Rcpp::List listfrom22uvecfield_(arma::field<arma::Col<unsigned int> > F);
+Rcpp::List listfrom22uvecfieldwithnames_(arma::field<arma::Col<unsigned int> > F, std::string prefix);
+
+// ---------------------------------------------------------------------------
+// Named numeric matrices (R's dimnames check refuses a name set whose length
+// differs from the dimension).
+// ---------------------------------------------------------------------------
+
+Rcpp::NumericMatrix nummatwithcolnames_(arma::Mat<double> X, Rcpp::CharacterVector names);
+// Columns "priormean", "priorsd".
+Rcpp::NumericMatrix nummatwithcolnames0_(arma::Mat<double> X);
+// Columns "postmean", "postsd", "postmedian", "lower", "upper", "ineff".
+Rcpp::NumericMatrix nummatwithcolnames_(arma::Mat<double> X);
+// Rows "mean", "sd", "median", "q.025", "q.975"; columns "atetrue",
+// "atebayes", "coverbayes", "marg", "ateIK", "coverIK".
+Rcpp::NumericMatrix nummatwithcolnamesout_(arma::Mat<double> X);
+
+// ---------------------------------------------------------------------------
+// Bodies of the .Call routines (the driver wraps them in the .Call protocol).
+// ---------------------------------------------------------------------------
+
+// nr x nc matrix of Gamma(shape a, scale 1) draws from R's generator.
+SEXP rndgnew(SEXP nr, SEXP nc, SEXP a);
+// Named 5 x 6 summary table of a matrix with six columns.
+SEXP summaryout(SEXP x);
+
+// ---------------------------------------------------------------------------
+// Statistics computed through R: each evaluates a function found in the frame
+// of an attached package ("package:stats", "package:base", "package:coda") in
+// R's global environment.  R errors become "Evaluation error: <message>.";
+// a package that is not attached gives "Cannot convert object to an
+// environment: [type=character; target=ENVSXP].".
+// ---------------------------------------------------------------------------
+
+// The environment of an attached package, found by its search-path name.
+Rcpp::Environment packageenv_(const std::string& name);
+// Evaluates package's function fun with the elements of args as arguments
+// (named elements as tagged arguments, in order).
+Rcpp::RObject callr_(const std::string& package, const std::string& fun, Rcpp::List args);
+
+double quantiles_(arma::Col<double> x, double p);
+arma::Col<double> quantile_(arma::Col<double> x, arma::Col<double> p);
+// Row j: the quantiles of column j.
+arma::Mat<double> quantilem_(arma::Mat<double> X, arma::Col<double> p);
+// k x 2: the grid (0, 0.1 ... 0.9 in k - 2 steps, 1) and its quantiles.
+arma::Mat<double> quantile0_(arma::Col<double> x, int k);
+double meancna_(arma::Col<double> x);
+double sdcna_(arma::Col<double> x);
+arma::Col<double> meanmatcna_(arma::Mat<double> X);
+arma::Col<double> sdmatcna_(arma::Mat<double> X);
+// mu + s * qt(p, nu).
+arma::Col<double> qtg_(double mu, double s, double nu, arma::Col<double> p);
+// Row i: mu(i) + s(i) * qt(p, nu).
+arma::Mat<double> qtgv_(arma::Col<double> mu, arma::Col<double> s, double nu, arma::Col<double> p);
+// Draws in rows: rows / coda's effective sample size, per column.
+arma::Col<double> ineff_(arma::Mat<double> X);
+// One parameter per row, one draw per column: coda mcmc object of the draws.
+Rcpp::NumericMatrix mcmc_(arma::Mat<double> X);
+
+// ---------------------------------------------------------------------------
+// Posterior summary tables: mean, sd, median, 2.5 % and 97.5 % quantiles.
+// ---------------------------------------------------------------------------
+
+// The probabilities (0.5, 0.025, 0.975) of every summary table.
+arma::Col<double> summaryprobs_();
+// p x G draws: p x 6 with the inefficiency factor last.
+arma::Mat<double> summary_(arma::Mat<double> X);
+// n x p replications: 5 x p.
+arma::Mat<double> summaryout_(arma::Mat<double> X);
+// p x G draws: p x 6 with mean and sd from R (missing values removed), ones last.
+arma::Mat<double> summarywithoutineff_(arma::Mat<double> X);
+// Student-t posterior: p x 6 (m, sqrt(diag V), quantiles scaled by S, ones).
+arma::Mat<double> summarymvt_(arma::Col<double> m, arma::Mat<double> S, arma::Mat<double> V, double nu);
+// Inverse gamma (shape nu/2, scale delta/2): 1 x 6 with simulated quantiles;
+// the sd is NA when it does not exist (nu/2 <= 2).
+arma::Mat<double> summaryig_(double nu, double delta);
+
+// ---------------------------------------------------------------------------
+// Numerical standard error of averaged ordinates (one row per ordinate, one
+// column per draw), Bartlett lag window of q lags.
+// ---------------------------------------------------------------------------
+
+// Standard error of the sum of the logs of the row means.
+double margnse_(arma::Mat<double> H, int q);
+// The same with a sign per row.
+double margmhnse_(arma::Mat<double> H, arma::Col<int> signs, int q);
+// Covariance matrix of the row means; means receives the row means.
+arma::Mat<double> gibbsnw_(arma::Mat<double> X, int L, arma::Col<double>& means);
+
+#endif

@@ -1,0 +1,229 @@
+// The frame every smoothness-prior sampler shares: checks and prior
+// conversion, the smoothness state and prior precision, draw stores,
+// posterior means, the Rao-Blackwell smoothness ordinate, the ordinate matrix
+// of the numerical standard error, the priors, the result members and the
+// output lines.
+#include "smoothing/smoothing.h"
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
+#include "rexchange/rexchange.h"
+#include "splines/splines.h"
+
+#include <climits>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+const char* const smoothasterisks = "****************";
+
+// ---------------------------------------------------------------------------
+// Output lines
+// ---------------------------------------------------------------------------
+
+bool smoothreport_(int g, int interval) { return (g + 1) % interval == 0; }
+
+void smoothprintg_(int g) { std::cout << "this is g" << g + 1 << std::endl; }
+
+void smoothprint_(const std::string& line) { std::cout << line << std::endl; }
+
+void smoothprint_(const std::string& label, double value) {
+    std::cout << label << std::endl;
+    std::cout << value << std::endl;
+}
+
+void smoothprint_(const std::string& label, const arma::Col<double>& value) {
+    std::cout << label << std::endl;
+    std::cout << value.t() << std::endl;
+}
+
+// ---------------------------------------------------------------------------
+// Checks and small helpers
+// ---------------------------------------------------------------------------
+
+void smoothcheckpositive_(double v, const std::string& what, const std::string& who) {
+    if (!std::isfinite(v) || v <= 0.0)
+        throw std::invalid_argument(who + ": " + what + " must be positive and finite");
+}
+
+void smoothchecksplit_(int nsplit, arma::uword n, const std::string& who) {
+    if (nsplit < 1 || static_cast<arma::uword>(nsplit) >= n)
+        throw std::invalid_argument(who + ": nsplit must lie between 1 and n - 1 (n = " +
+                                    std::to_string(n) + "), got " + std::to_string(nsplit));
+}
+
+void smoothchecknu_(double nu, const std::string& who) {
+    smoothcheckpositive_(nu, "the degrees of freedom nu", who);
+}
+
+void smoothcheckdata_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                      const arma::Col<double>& beta0r_, const std::string& who) {
+    if (X.n_rows != y.n_elem)
+        throw std::invalid_argument(who + ": X and y differ in their number of rows");
+    if (X.n_cols != beta0r_.n_elem)
+        throw std::invalid_argument(who + ": beta0r_ must have one element per column of X");
+}
+
+arma::Mat<double> smoothtvariance_(const arma::Mat<double>& tau2, double nu) {
+    if (nu <= 2.0) {
+        arma::Mat<double> out(tau2.n_rows, tau2.n_cols);
+        out.fill(std::numeric_limits<double>::infinity());
+        return out;
+    }
+    return tau2 * nu / (nu - 2.0);
+}
+
+double smoothlogmarg_(std::initializer_list<double> terms,
+                      std::initializer_list<double> ordinates) {
+    double sum = 0.0, ord = 0.0;
+    for (double t : terms) sum += t;
+    for (double o : ordinates) ord += o;
+    return sum - ord;
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+// ---------------------------------------------------------------------------
+
+smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
+                         const arma::field<arma::Col<double> >& beta0ls,
+                         const arma::Mat<double>& A0inv_,
+                         const arma::field<arma::Mat<double> >& cholA0invls,
+                         const arma::Col<int>& kf, double s2mean, double s2sd,
+                         const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
+                         const arma::Col<double>& lamc, int n0, int m, int nscale,
+                         int nordinates)
+    : k(static_cast<int>(beta0r_.n_elem)), L(static_cast<int>(kf.n_elem)), n0(n0), m(m),
+      beta0r_(beta0r_), beta0ls(beta0ls), A0inv_(A0inv_), cholA0invls(cholA0invls), kf(kf),
+      lamc(lamc) {
+    if (n0 < 0) throw std::invalid_argument(who + ": the number of burn-in sweeps n0 is negative");
+    if (m <= nselags)
+        throw std::invalid_argument(who + ": the number of kept sweeps m must exceed " +
+                                    std::to_string(nselags) +
+                                    " (the lags of the numerical standard error)");
+    if (static_cast<long long>(n0) + m > INT_MAX)
+        throw std::invalid_argument(who + ": n0 + m is too large");
+    smoothcheckpositive_(s2mean, "the prior mean s2mean", who);
+    smoothcheckpositive_(s2sd, "the prior standard deviation s2sd", who);
+    const arma::uword nb = kf.n_elem;
+    if (lam0.n_elem != nb || lamsd.n_elem != nb || lamc.n_elem != nb)
+        throw std::invalid_argument(who + ": lam0, lamsd and lamc need one element per block of kf");
+    if (beta0ls.n_elem < nb || cholA0invls.n_elem < nb)
+        throw std::invalid_argument(who + ": beta0ls and cholA0invls need one entry per block of kf");
+    for (arma::uword j = 0; j < nb; ++j) {
+        smoothcheckpositive_(lam0(j), "every prior mean lam0", who);
+        smoothcheckpositive_(lamsd(j), "every prior standard deviation lamsd", who);
+        smoothcheckpositive_(lamc(j), "every divisor lamc", who);
+    }
+
+    // Inverse gamma with mean s2mean and sd s2sd; gamma priors of lamst.
+    const double a = s2mean * s2mean / (s2sd * s2sd) + 2.0;
+    nu0 = 2.0 * a;
+    d0 = 2.0 * (a - 1.0) * s2mean;
+    b0 = paramgv_(lam0, lamsd, a0);
+
+    lamst = lam0;
+    lam = lam0 / lamc;
+    nu1.zeros(L);
+    d1.zeros(L);
+    setprior();
+
+    betastore.zeros(k, m);
+    scalestore.zeros(nscale, m);
+    lamstore.zeros(L, m);
+    lamststore.zeros(L, m);
+    nu1store.zeros(L, m);
+    d1store.zeros(L, m);
+    H.zeros(nordinates, m);
+}
+
+void smoothframe::setprior() {
+    B0inv = makeB0inv_(A0inv_, lam, kf, k, L);
+    B0invb0 = B0inv * beta0r_;
+}
+
+void smoothframe::startdraw(const smoothcross& c, int n, arma::Col<double>& beta,
+                            double& s2) const {
+    const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, k, beta0r_, B0invb0, B0inv, nu0,
+                                    d0, arma::zeros<arma::Col<double> >(k), 0.0, 0);
+    beta = z.betadraw;
+    s2 = z.s2draw;
+}
+
+void smoothframe::drawsmoothness(const arma::Col<double>& beta) {
+    nu1.zeros(L);
+    d1.zeros(L);
+    lam.zeros(L);
+    lamst = lamstgen_(beta, beta0ls, cholA0invls, kf, a0, b0, L, lamc, nu1, d1, lam);
+}
+
+void smoothframe::keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale) {
+    if (g < n0) return;
+    const arma::uword j = static_cast<arma::uword>(g - n0);
+    betastore.col(j) = beta;
+    scalestore.col(j) = scale;
+    lamstore.col(j) = lam;
+    lamststore.col(j) = lamst;
+    nu1store.col(j) = nu1;
+    d1store.col(j) = d1;
+}
+
+void smoothframe::printsmoothness() const {
+    smoothprint_("this is lamst1", lamst);
+    smoothprint_("this is lam1", lam);
+}
+
+void smoothframe::posteriormeans() {
+    betastar = arma::mean(betastore, 1);
+    scalestar = arma::mean(scalestore, 1);
+    lamstar = arma::mean(lamstore, 1);
+    lamststar = arma::mean(lamststore, 1);
+}
+
+void smoothframe::printmeans() const {
+    smoothprint_("lambast", lamststar);
+    smoothprint_("lambda", lamstar);
+}
+
+double smoothframe::smoothordinate() {
+    // r_g = sum over blocks of log Gamma(lamst*_j; nu1_jg/2, rate d1_jg/2).
+    arma::Row<double> r(m, arma::fill::zeros);
+    for (int j = 0; j < L; ++j)
+        r += pdfg1r_(lamststar(j), nu1store.row(j) / 2.0, d1store.row(j) / 2.0);
+    return average(0, r);
+}
+
+void smoothframe::fixprior() {
+    lam = lamstar;
+    setprior();
+}
+
+double smoothframe::average(int row, const arma::Row<double>& lp) {
+    arma::Row<double> w;
+    const double ordinate = pdfavg_(lp, w);
+    H.row(row) = w;
+    return ordinate;
+}
+
+double smoothframe::priorbeta() const { return pdfmvn1_(betastar, beta0r_, B0inv); }
+
+double smoothframe::priorlam() const {
+    double sum = 0.0;
+    for (int j = 0; j < L; ++j) sum += pdfg1_(lamststar(j), a0(j) / 2.0, b0(j) / 2.0);
+    return sum;
+}
+
+double smoothframe::priorscale(double s2) const { return pdfig1_(s2, nu0 / 2.0, d0 / 2.0); }
+
+double smoothframe::nse() const { return margnse_(H, nselags); }
+
+void smoothframe::fill(zelreg& r) const {
+    r.beta = betastore;
+    r.lam = lamstore;
+    r.lambda = lamstar;
+    r.B0inv = B0inv;
+    r.a0_ = a0;
+    r.b0_ = b0;
+    r.v0_ = nu0;
+    r.d0_ = d0;
+}

@@ -1,0 +1,106 @@
+// Gaussian smoothness-prior samplers with a common error variance and with
+// one variance per part of the sample.  Sweep: prior precision at the current
+// smoothness, coefficients, variance(s), smoothness precisions.  Marginal
+// likelihood: smoothness ordinate from the main run, variance ordinate from a
+// reduced run at lam*, exact coefficient ordinate.
+#include "smoothing/smoothing.h"
+
+namespace {
+const int gaussprintevery = 10000;  // sweeps between progress blocks
+}
+
+void smoothgaussprintscales_(const std::string& prefix, const arma::Col<double>& s2) {
+    for (arma::uword p = 0; p < s2.n_elem; ++p)
+        smoothprint_(prefix + smoothscalelabel_("s2", p, s2.n_elem), s2(p));
+}
+
+// The whole run on the given parts; the start draw uses the cross-products
+// of all n rows.
+zelreg smoothgaussrun_(smoothframe& f, const smoothcross& whole, int n,
+                       const std::vector<smoothpart>& parts) {
+    const std::size_t np = parts.size();
+    const arma::Col<double> zero(f.k, arma::fill::zeros);
+    double unused = 0.0;
+
+    arma::Col<double> beta;
+    double s2start = 0.0;
+    f.startdraw(whole, n, beta, s2start);
+    arma::Col<double> s2(np);
+    s2.fill(s2start);
+
+    for (int g = 0; g < f.n0 + f.m; ++g) {
+        f.setprior();
+        beta = smoothpartsbeta_(parts, s2, f, zero, 0, unused);
+        smoothscalestep_(parts, beta, f, s2, false, f.scalestar);
+        f.drawsmoothness(beta);
+        if (smoothreport_(g, gaussprintevery)) {
+            smoothprintg_(g);
+            smoothprint_("this is beta1", beta);
+            smoothgaussprintscales_("this is ", s2);
+            f.printsmoothness();
+            smoothprint_(smoothasterisks);
+        }
+        f.keep(g, beta, s2);
+    }
+
+    f.posteriormeans();
+    smoothprint_("POSTERIOR MEAN");
+    smoothgaussprintscales_("", f.scalestar);
+    f.printmeans();
+    smoothprint_(smoothasterisks);
+    smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
+
+    zelreg r;
+    r.pdflam = f.smoothordinate();
+    f.fixprior();
+    // Reduced run at lam*, continuing from the last variance(s) of the main run.
+    r.pdfs2 = f.reducedrun(1, [&](int) {
+        beta = smoothpartsbeta_(parts, s2, f, f.betastar, 0, unused);
+        return smoothscalestep_(parts, beta, f, s2, true, f.scalestar);
+    });
+    // Exact coefficient ordinate at (s2*, lam*); its draw is discarded.
+    smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, r.pdfb);
+    r.loglik = smoothloglik_(parts, f.betastar, f.scalestar, NA_REAL);
+    r.priorbeta = f.priorbeta();
+    r.priors2 = 0.0;
+    for (std::size_t p = 0; p < np; ++p) r.priors2 += f.priorscale(f.scalestar(p));
+    r.priorlam = f.priorlam();
+    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priors2},
+                               {r.pdflam, r.pdfs2, r.pdfb});
+    r.nse = f.nse();
+    f.fill(r);
+    r.s2 = f.scalestore;
+    return r;
+}
+
+zelreg gaussregnclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                       arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                       arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                       arma::field<arma::Mat<double> > A0ls,
+                       arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                       double s2mean, double s2sd, arma::Col<double> lam0,
+                       arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
+    const std::string who = "gaussregnclamk_";
+    smoothcheckdata_(y, X, beta0r_, who);
+    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                  lamc, n0, m, 1, 2);
+    const int n = static_cast<int>(y.n_elem);
+    const std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
+    return smoothgaussrun_(f, parts[0].c, n, parts);
+}
+
+zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                        arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                        arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                        arma::field<arma::Mat<double> > A0ls,
+                        arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                        double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
+                        arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
+    const std::string who = "gaussregnclamk1_";
+    smoothcheckdata_(y, X, beta0r_, who);
+    smoothchecksplit_(nsplit, y.n_elem, who);
+    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                  lamc, n0, m, 2, 2);
+    const smoothcross whole = smoothcrossprod_(X, y);
+    return smoothgaussrun_(f, whole, static_cast<int>(y.n_elem), smoothparts_(y, X, nsplit));
+}

@@ -1,0 +1,302 @@
+// Smoothness-prior regression samplers: whole MCMC runs of the spline
+// regression y = X beta + e whose coefficient prior has one smoothness
+// precision per block, with Gaussian or Student-t errors and a common or a
+// side-specific variance, each ending with the log marginal likelihood
+// (log-likelihood + log priors - log posterior ordinates at the posterior
+// means) and its numerical standard error.
+//
+// The frame the samplers share (also used by the Dirichlet-process samplers):
+//   smoothframe      prior conversion, smoothness state, prior precision,
+//                    draw stores, posterior means, smoothness ordinate,
+//                    ordinate matrix, priors and result members;
+//   smoothcross      cross-products of fixed or weighted data, formed once
+//                    per run or in one pass per sweep;
+//   smoothbetadraw_  coefficient draws from those cross-products, with the
+//                    random stream and results of betareggen_;
+//   smoothprint*     the progress and posterior-mean lines.
+#ifndef KORVEL_SMOOTHING_H
+#define KORVEL_SMOOTHING_H
+
+#include "toolkit/toolkit.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Cross-products
+// ---------------------------------------------------------------------------
+
+// X'X, X'y and y'y of one data set (or of its weighted form).
+struct smoothcross {
+    arma::Mat<double> XtX;
+    arma::Col<double> Xty;
+    double yty = NA_REAL;
+};
+
+// Cross-products of (y, X).
+smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y);
+
+// Cross-products of the weighted data (w_i y_i, w_i x_i'): X'diag(w^2)X,
+// X'diag(w^2)y and y'diag(w^2)y, in one pass over X by symmetric rank-k
+// updates of row blocks (no weighted copy of X, no n x n matrix).
+smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y,
+                             const arma::Col<double>& w);
+
+// The sum of the cross-products of two parts, each divided by its variance:
+// the cross-products of [y0/sqrt(s20); y1/sqrt(s21)] and [X0/sqrt(s20); X1/sqrt(s21)].
+smoothcross smoothcrossscaled_(const smoothcross& c0, double s20, const smoothcross& c1,
+                               double s21);
+
+// ---------------------------------------------------------------------------
+// Coefficient draws from cross-products
+// ---------------------------------------------------------------------------
+
+// Normal full conditional of the coefficients from the data part of the
+// posterior precision P = X'X/s2 and v = X'y/s2: B1inv = P + B0inv,
+// B1 = inv_sympd(B1inv), b1 = B1 (v + B0invb0).
+void smoothbetamoments_(const arma::Mat<double>& P, const arma::Col<double>& v,
+                        const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
+                        arma::Mat<double>& B1inv, arma::Mat<double>& B1, arma::Col<double>& b1);
+
+// Draw of beta from N(b1, B1) with B1inv = X'X/s2 + B0inv and
+// b1 = B1 (X'y/s2 + B0invb0): the same moments, random numbers (k normals,
+// drawn as b1 + R^-1 z with R'R = B1inv) and ordinate as the one-sample
+// betareggen_ on (y, X).  With flag 1 ordinate = log N(betastar; b1, B1),
+// otherwise 0.
+arma::Col<double> smoothbetadraw_(const smoothcross& c, double s2,
+                                  const arma::Col<double>& B0invb0,
+                                  const arma::Mat<double>& B0inv,
+                                  const arma::Col<double>& betastar, int flag,
+                                  double& ordinate);
+
+// The same for two parts with variances s20 and s21, as the two-part
+// betareggen_ (draw b1 + R'z with R'R = B1).
+arma::Col<double> smoothbetadraw_(const smoothcross& c0, const smoothcross& c1, double s20,
+                                  double s21, const arma::Col<double>& B0invb0,
+                                  const arma::Mat<double>& B0inv,
+                                  const arma::Col<double>& betastar, int flag,
+                                  double& ordinate);
+
+// ---------------------------------------------------------------------------
+// Student-t errors
+// ---------------------------------------------------------------------------
+
+// sqrt(lambda_i) of the Student-t scale weights given beta (lamreggen_'s draw
+// and stream), without copying X.
+arma::Col<double> smoothtweights_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                                  const arma::Col<double>& beta, double tau2, double nu);
+
+// Refuses degrees of freedom that are not positive and finite.
+void smoothchecknu_(double nu, const std::string& who);
+
+// The error variance tau2 nu/(nu - 2) of every scale draw; +Inf where it does
+// not exist (nu <= 2).
+arma::Mat<double> smoothtvariance_(const arma::Mat<double>& tau2, double nu);
+
+// ---------------------------------------------------------------------------
+// Output lines (process standard output; every line ends with std::endl)
+// ---------------------------------------------------------------------------
+
+extern const char* const smoothasterisks;  // "****************"
+
+// True after sweep g (counted from 0) when g + 1 is a multiple of interval.
+bool smoothreport_(int g, int interval);
+// "this is g" directly followed by g + 1.
+void smoothprintg_(int g);
+void smoothprint_(const std::string& line);
+// A label line, then the value (a vector transposed to one row, which
+// Armadillo ends with its own line break, so an empty line follows).
+void smoothprint_(const std::string& label, double value);
+void smoothprint_(const std::string& label, const arma::Col<double>& value);
+
+// ---------------------------------------------------------------------------
+// The shared frame of a whole run
+// ---------------------------------------------------------------------------
+
+// Left-to-right sum of the log terms minus the left-to-right sum of the log
+// posterior ordinates: the log marginal likelihood.
+double smoothlogmarg_(std::initializer_list<double> terms,
+                      std::initializer_list<double> ordinates);
+
+// Argument checks; each throws std::invalid_argument("who: ...").
+void smoothcheckpositive_(double v, const std::string& what, const std::string& who);
+// A split of n observations that leaves a part empty.
+void smoothchecksplit_(int nsplit, arma::uword n, const std::string& who);
+// y and X of different row counts, or a prior mean not of X's column count.
+void smoothcheckdata_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                      const arma::Col<double>& beta0r_, const std::string& who);
+
+class smoothframe {
+public:
+    static const int nselags = 20;  // lags of the numerical standard error
+
+    // Checks the run settings (n0 >= 0, m > nselags, positive finite prior
+    // means and standard deviations, lam0, lamsd and lamc of one length L
+    // with kf) and refuses them with "who: ..." before any draw; converts the
+    // priors (inverse gamma of the variance: a = s2mean^2/s2sd^2 + 2,
+    // nu0 = 2a, d0 = 2(a - 1) s2mean; gamma of lamst_j by paramgv_); starts
+    // lamst = lam0, lam = lam0 ./ lamc with the prior precision at that lam;
+    // allocates zero-filled stores for m kept sweeps (beta k x m, scale
+    // nscale x m, lam, lamst, nu1, d1 L x m) and the ordinate matrix H
+    // (nordinates x m).
+    smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
+                const arma::field<arma::Col<double> >& beta0ls, const arma::Mat<double>& A0inv_,
+                const arma::field<arma::Mat<double> >& cholA0invls, const arma::Col<int>& kf,
+                double s2mean, double s2sd, const arma::Col<double>& lam0,
+                const arma::Col<double>& lamsd, const arma::Col<double>& lamc, int n0, int m,
+                int nscale, int nordinates);
+
+    int k, L, n0, m;
+    double nu0, d0;             // inverse-gamma prior of the variance or scale
+    arma::Col<double> a0, b0;   // gamma priors of lamst (L each)
+
+    // Current smoothness state and the prior precision at the current lam.
+    arma::Col<double> lamst, lam, nu1, d1;
+    arma::Mat<double> B0inv;
+    arma::Col<double> B0invb0;  // B0inv beta0r_
+
+    // Draw stores, one column per kept sweep.
+    arma::Mat<double> betastore, scalestore, lamstore, lamststore, nu1store, d1store;
+    arma::Mat<double> H;        // ordinate matrix, one row per averaged ordinate
+
+    // Posterior means, set by posteriormeans().
+    arma::Col<double> betastar, scalestar, lamstar, lamststar;
+
+    // B0inv = makeB0inv_(A0inv_, lam, kf, k, L) and B0invb0.
+    void setprior();
+    // Joint conjugate start draw (betas2reggen1_, flag 0) at the current prior;
+    // writes beta and the variance.
+    void startdraw(const smoothcross& c, int n, arma::Col<double>& beta, double& s2) const;
+    // lamst, lam, nu1, d1 from lamstgen_ given beta (one gamma per block).
+    void drawsmoothness(const arma::Col<double>& beta);
+    // Column g - n0 of the stores when g >= n0.
+    void keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale);
+    // Prints "this is lamst1", lamst, "this is lam1", lam.
+    void printsmoothness() const;
+
+    // Posterior means of the stores.
+    void posteriormeans();
+    // Prints "lambast", lamst*, "lambda", lam*.
+    void printmeans() const;
+    // Rao-Blackwell ordinate of lamst* from the nu1 and d1 stores; row 0 of H.
+    double smoothordinate();
+    // lam = lam*, and the prior precision at lam*, fixed from here on.
+    void fixprior();
+    // pdfavg_ of a row of m log ordinates; its weights go to row `row` of H.
+    double average(int row, const arma::Row<double>& lp);
+    // A reduced run of m sweeps, sweep(i) returning the log ordinate term of
+    // sweep i; returns their average (row `row` of H).
+    template <class F>
+    double reducedrun(int row, F sweep) {
+        arma::Row<double> lp(m);
+        for (int i = 0; i < m; ++i) lp(i) = sweep(i);
+        return average(row, lp);
+    }
+
+    double priorbeta() const;             // log N(beta*; beta0r_, B0inv)
+    double priorlam() const;              // sum of log gamma priors of lamst*_j
+    double priorscale(double s2) const;   // log inverse-gamma prior of a variance
+    double nse() const;                   // margnse_(H, nselags)
+
+    // Sets beta (store), lam (store), lambda (lam*), B0inv, a0_, b0_, v0_, d0_.
+    void fill(zelreg& r) const;
+
+private:
+    arma::Col<double> beta0r_;
+    arma::field<arma::Col<double> > beta0ls;
+    arma::Mat<double> A0inv_;
+    arma::field<arma::Mat<double> > cholA0invls;
+    arma::Col<int> kf;
+    arma::Col<double> lamc;
+};
+
+// ---------------------------------------------------------------------------
+// Parts of the data with a variance (or scale) of their own
+// ---------------------------------------------------------------------------
+
+// One part: its rows of y and X, their cross-products and, for Student-t
+// errors, the current square roots of the scale weights (empty otherwise);
+// with weights, c holds the weighted cross-products.
+struct smoothpart {
+    arma::Col<double> y;
+    arma::Mat<double> X;
+    arma::Col<double> w;
+    smoothcross c;
+};
+
+// The whole data as one part.
+std::vector<smoothpart> smoothparts_(arma::Col<double> y, arma::Mat<double> X);
+// Rows 0..nsplit-1 as part 0, the others as part 1.
+std::vector<smoothpart> smoothparts_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                                     int nsplit);
+
+// Coefficient draw given the parts' cross-products and variances: the
+// one-sample form for one part, the two-part form for two.
+arma::Col<double> smoothpartsbeta_(const std::vector<smoothpart>& parts,
+                                   const arma::Col<double>& s2, const smoothframe& f,
+                                   const arma::Col<double>& betastar, int flag,
+                                   double& ordinate);
+// Residuals of a part (weighted when the part carries weights).
+arma::Col<double> smoothresiduals_(const smoothpart& part, const arma::Col<double>& beta);
+// Variance draw of every part in order (s2reggen_ on its residuals); with
+// ordinates, returns the sum of the log inverse-gamma full-conditional
+// densities at star, else 0.
+double smoothscalestep_(const std::vector<smoothpart>& parts, const arma::Col<double>& beta,
+                        const smoothframe& f, arma::Col<double>& s2, bool ordinates,
+                        const arma::Col<double>& star);
+// Student-t scale weights of every part in order, and the weighted
+// cross-products.
+void smoothweighparts_(std::vector<smoothpart>& parts, const arma::Col<double>& beta,
+                       const arma::Col<double>& tau2, double nu);
+// Gaussian (nu NA) or Student-t log-likelihood of the parts.
+double smoothloglik_(const std::vector<smoothpart>& parts, const arma::Col<double>& beta,
+                     const arma::Col<double>& s2, double nu);
+// Label of the variance of part p: base for one part, base0 and base1 for two.
+std::string smoothscalelabel_(const std::string& base, std::size_t p, std::size_t nparts);
+
+// ---------------------------------------------------------------------------
+// Samplers
+// ---------------------------------------------------------------------------
+
+// Gaussian errors, one variance s2 ~ IG(mean s2mean, sd s2sd); n0 burn-in and
+// m kept sweeps (m > 20); progress every 10,000 sweeps.
+zelreg gaussregnclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                       arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                       arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                       arma::field<arma::Mat<double> > A0ls,
+                       arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                       double s2mean, double s2sd, arma::Col<double> lam0,
+                       arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m);
+
+// Gaussian errors with variance s20 for rows 0..nsplit-1 and s21 for the rest.
+zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                        arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                        arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                        arma::field<arma::Mat<double> > A0ls,
+                        arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                        double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
+                        arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m);
+
+// Student-t errors of nu degrees of freedom with one squared scale tau2;
+// progress every 15,000 sweeps.
+zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                        arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                        arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                        arma::field<arma::Mat<double> > A0ls,
+                        arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                        double s2mean, double s2sd, arma::Col<double> lam0,
+                        arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
+                        int m);
+
+// Student-t errors with scale tau20 for rows 0..nsplit-1 and tau21 for the rest.
+zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                         arma::field<arma::Mat<double> > A0ls,
+                         arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                         double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
+                         arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
+                         int m);
+
+#endif

@@ -1,0 +1,122 @@
+// Student-t smoothness-prior samplers with one squared scale tau2 and with
+// one scale per part of the sample.  The t errors are a scale mixture of
+// normals: each sweep draws the weights lambda_i, then runs the Gaussian
+// steps on the data weighted by sqrt(lambda_i).  Marginal likelihood:
+// smoothness ordinate from the main run, scale ordinate from reduced run 1
+// at lam*, coefficient ordinate from reduced run 2 at (lam*, tau2*); both
+// reduced runs continue the chain.
+#include "smoothing/smoothing.h"
+
+namespace {
+const int tprintevery = 15000;  // sweeps between progress blocks
+}
+
+void smoothtprintscales_(const std::string& prefix, const arma::Col<double>& tau2) {
+    for (arma::uword p = 0; p < tau2.n_elem; ++p)
+        smoothprint_(prefix + smoothscalelabel_("tau2", p, tau2.n_elem), tau2(p));
+}
+
+// The whole run; parts start unweighted, the start draw uses the
+// cross-products of all n rows.  announce: print the line that opens the
+// marginal-likelihood calculation.
+zelreg smoothtrun_(smoothframe& f, const smoothcross& whole, int n,
+                   std::vector<smoothpart>& parts, double nu, bool announce) {
+    const std::size_t np = parts.size();
+    const arma::Col<double> zero(f.k, arma::fill::zeros);
+    double unused = 0.0;
+
+    arma::Col<double> beta;
+    double tau2start = 0.0;
+    f.startdraw(whole, n, beta, tau2start);
+    arma::Col<double> tau2(np);
+    tau2.fill(tau2start);
+
+    for (int g = 0; g < f.n0 + f.m; ++g) {
+        smoothweighparts_(parts, beta, tau2, nu);
+        f.setprior();
+        beta = smoothpartsbeta_(parts, tau2, f, zero, 0, unused);
+        smoothscalestep_(parts, beta, f, tau2, false, f.scalestar);
+        f.drawsmoothness(beta);
+        if (smoothreport_(g, tprintevery)) {
+            smoothprintg_(g);
+            smoothtprintscales_("this is ", tau2);
+            f.printsmoothness();
+            smoothprint_(smoothasterisks);
+        }
+        f.keep(g, beta, tau2);
+    }
+
+    f.posteriormeans();
+    smoothprint_("POSTERIOR MEAN");
+    smoothtprintscales_("", f.scalestar);
+    f.printmeans();
+    smoothprint_(smoothasterisks);
+    if (announce) smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
+
+    zelreg r;
+    r.pdflam = f.smoothordinate();
+    f.fixprior();
+    // Reduced run 1 at lam*, from the last beta and scales of the main run.
+    r.pdftau2 = f.reducedrun(1, [&](int) {
+        smoothweighparts_(parts, beta, tau2, nu);
+        beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
+        return smoothscalestep_(parts, beta, f, tau2, true, f.scalestar);
+    });
+    // Reduced run 2 at (lam*, tau2*), from the last beta of reduced run 1.
+    r.pdfb = f.reducedrun(2, [&](int) {
+        double ordinate = 0.0;
+        smoothweighparts_(parts, beta, f.scalestar, nu);
+        beta = smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, ordinate);
+        return ordinate;
+    });
+    r.loglik = smoothloglik_(parts, f.betastar, f.scalestar, nu);
+    r.priorbeta = f.priorbeta();
+    r.priortau2 = 0.0;
+    for (std::size_t p = 0; p < np; ++p) r.priortau2 += f.priorscale(f.scalestar(p));
+    r.priorlam = f.priorlam();
+    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priortau2},
+                               {r.pdflam, r.pdftau2, r.pdfb});
+    r.nse = f.nse();
+    f.fill(r);
+    r.tau2 = f.scalestore;
+    r.s2 = smoothtvariance_(f.scalestore, nu);
+    return r;
+}
+
+zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                        arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                        arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                        arma::field<arma::Mat<double> > A0ls,
+                        arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                        double s2mean, double s2sd, arma::Col<double> lam0,
+                        arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
+                        int m) {
+    const std::string who = "tregnufixedlamk_";
+    smoothcheckdata_(y, X, beta0r_, who);
+    smoothchecknu_(nu, who);
+    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                  lamc, n0, m, 1, 3);
+    const int n = static_cast<int>(y.n_elem);
+    std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
+    const smoothcross whole = parts[0].c;
+    return smoothtrun_(f, whole, n, parts, nu, true);
+}
+
+zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                         arma::field<arma::Mat<double> > A0ls,
+                         arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                         double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
+                         arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
+                         int m) {
+    const std::string who = "tregnufixedlamk1_";
+    smoothcheckdata_(y, X, beta0r_, who);
+    smoothchecksplit_(nsplit, y.n_elem, who);
+    smoothchecknu_(nu, who);
+    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                  lamc, n0, m, 2, 3);
+    const smoothcross whole = smoothcrossprod_(X, y);
+    std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
+    return smoothtrun_(f, whole, static_cast<int>(y.n_elem), parts, nu, false);
+}

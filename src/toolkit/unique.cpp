@@ -1,0 +1,83 @@
+// Distinct values with counts and 1-based labels, and sorting.
+#include "toolkit/toolkit.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+// Distinct keys u (ascending) with counts(j) occurrences of u(j) and
+// labels(i) = j + 1 where u(j) == keys(i).  NaN is refused before counts or
+// labels are touched, a lone NaN included.
+template <class T, class C>
+arma::Col<T> uniquelabels(const arma::Col<T>& keys, arma::Col<C>& counts,
+                          arma::Col<int>& labels) {
+    if (keys.has_nan()) throw std::invalid_argument("unique(): detected NaN");
+    const arma::Col<T> u = arma::unique(keys);
+    labels.zeros(keys.n_elem);
+    counts.zeros(u.n_elem);
+    for (arma::uword i = 0; i < keys.n_elem; ++i) {
+        const arma::uword j = std::lower_bound(u.begin(), u.end(), keys(i)) - u.begin();
+        labels(i) = static_cast<int>(j) + 1;
+        counts(j) += 1;
+    }
+    return u;
+}
+
+arma::Col<double> matuniq_(arma::Col<double> x, arma::Col<int>& counts, arma::Col<int>& labels) {
+    return uniquelabels(x, counts, labels);
+}
+
+arma::Col<double> matuniq_(arma::Col<double> x, arma::Col<double>& counts,
+                           arma::Col<int>& labels) {
+    return uniquelabels(x, counts, labels);
+}
+
+arma::Col<int> matuniq_(arma::Col<int>& x, arma::Col<double>& counts, arma::Col<int>& labels) {
+    return uniquelabels(x, counts, labels);
+}
+
+arma::Col<int> matuniq_(arma::Col<int> x, arma::Col<int>& counts, arma::Col<int>& labels) {
+    return uniquelabels(x, counts, labels);
+}
+
+arma::Mat<double> matuniqm_(arma::Mat<double> X, arma::Col<double>& counts,
+                            arma::Col<int>& labels) {
+    const arma::Col<double> keys = X.col(0);
+    const arma::Col<double> u = uniquelabels(keys, counts, labels);
+    arma::Mat<double> R(u.n_elem, X.n_cols, arma::fill::zeros);
+    for (arma::uword i = 0; i < X.n_rows; ++i) R.row(labels(i) - 1) = X.row(i);
+    return R;
+}
+
+arma::Col<double> uniquec_(arma::Col<double> x, arma::Col<double>& counts,
+                           arma::Col<double>& sorted, arma::Col<unsigned int>& order) {
+    arma::Col<double> ascending = arma::sort(x);
+    order = arma::sort_index(x) + 1;
+    sorted = std::move(ascending);
+    arma::Col<double> u(x.n_elem, arma::fill::zeros);
+    u(0) = sorted(0);
+    counts(0) = 1;
+    arma::uword K = 1;
+    for (arma::uword k = 1; k < sorted.n_elem; ++k) {
+        if (sorted(k) != u(K - 1)) {
+            u(K) = sorted(k);
+            counts(K) = 1;
+            ++K;
+        } else {
+            counts(K - 1) += 1;
+        }
+    }
+    u.resize(K);
+    counts.resize(K);
+    return u;
+}
+
+arma::Mat<double> sortc_(arma::Mat<double> X, int col) {
+    // A col below 1 wraps to a huge column number and fails the bound check.
+    const arma::uword k = static_cast<arma::uword>(col) - 1u;
+    const arma::Col<double> key = X.col(k);
+    arma::Col<double> ascending = arma::sort(key);
+    const arma::Col<arma::uword> positions = arma::sort_index(key);
+    arma::Mat<double> out = X.rows(positions);
+    out.col(k) = ascending;
+    return out;
+}

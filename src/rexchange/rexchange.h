@@ -77,6 +77,33 @@ Rcpp::List listfrom22uvecfield_(arma::field<arma::Col<unsigned int> > F);
 Rcpp::List listfrom22uvecfieldwithnames_(arma::field<arma::Col<unsigned int> > F, std::string prefix);
 
 // ---------------------------------------------------------------------------
+// Fields and matrices from R lists.  A value that is not a list goes through
+// R's as.list first; every element is converted on its own (rtodouble_,
+// rtoAclone_, rtoaclone_), in list order.
+// ---------------------------------------------------------------------------
+
+// The value as an R list.
+Rcpp::List rlist_(SEXP L);
+// m x m fields, m = length / 2, entry (r, k) from element k * m + r; lists of
+// six or more elements are refused.
+arma::field<double> field2by2fromdoublelist_(SEXP L);
+arma::field<arma::Mat<double> > field2by2frommatlist_(SEXP L);
+arma::field<arma::Col<double> > field2by2fromvectorlist_(SEXP L);
+// n x 1 fields.
+arma::field<arma::Mat<double> > makematfieldfromlist_(SEXP L);
+arma::field<arma::Mat<double> > fieldfrommatlist_(SEXP L);
+arma::field<arma::Col<double> > fieldfromvectorlist_(SEXP L);
+// The matrices along the diagonal, in list order.
+arma::Mat<double> blockdiagfromlist_(SEXP L);
+// One column holding the elements of every element, in list order.
+arma::Mat<double> rbindfromvectorlist_(SEXP L);
+
+// The option members of a zelcsa from the named list opts (keys "sf", "trf",
+// "it", "cs" (also cs2), "epsln", "sl", "ns", "mr", "co", "printi"; all
+// required).
+zelcsa makezelcsaoptfromlist_(Rcpp::List opts);
+
+// ---------------------------------------------------------------------------
 // Named numeric matrices (R's dimnames check refuses a name set whose length
 // differs from the dimension).
 // ---------------------------------------------------------------------------
@@ -161,5 +188,54 @@ double margnse_(arma::Mat<double> H, int q);
 double margmhnse_(arma::Mat<double> H, arma::Col<int> signs, int q);
 // Covariance matrix of the row means; means receives the row means.
 arma::Mat<double> gibbsnw_(arma::Mat<double> X, int L, arma::Col<double>& means);
+
+// ---------------------------------------------------------------------------
+// Autocorrelations at lags 1 .. L (row k - 1 holds lag k); a series of n
+// values supports lags up to n - 1.
+// ---------------------------------------------------------------------------
+
+// a x b: Pearson correlations of the columns of A with those of B.
+arma::Mat<double> corr_(arma::Mat<double> A, arma::Mat<double> B);
+// Correlation of the series with its lagged copy.
+arma::Mat<double> autocor_(arma::Col<double> x, int L);
+// One series per row (p x G): L x p.
+arma::Mat<double> gibbscor_(arma::Mat<double> X, int L);
+// Least-squares slope of the series on its lagged copy (with intercept).
+arma::Col<double> autocorr_(arma::Col<double> x, int L);
+// One series per column (n x p): L x p.
+arma::Mat<double> autocorrm_(arma::Mat<double> X, int L);
+
+// ---------------------------------------------------------------------------
+// Posterior means (returned) and standard deviations (gsd, divisor the number
+// of draws) of functions on grids: for each reported block, its basis times
+// its coefficients over the draws D (rows: coefficients of the blocks of
+// sizes s in order; columns: draws).  One result column per reported block.
+// ---------------------------------------------------------------------------
+
+// Blocks 1 .. ; basis of block j: B(j, 0) with ng rows.
+arma::Mat<double> calculateghatgsd_(arma::field<arma::Mat<double> > B, arma::Col<int> s, arma::Mat<double> D,
+                                    int ng, arma::Mat<double>& gsd);
+// The basis of a reported block is its columns of a design over all
+// coefficients made of two stacked field entries:
+// blocks 3 .. of B(0,0) over B(1,1);
+arma::Mat<double> calculateWcghatgsd_(arma::field<arma::Mat<double> > B, arma::Col<int> s, arma::Mat<double> D,
+                                      arma::Mat<double>& gsd);
+// blocks 2 .. of B(0,0) over B(1,0);
+arma::Mat<double> calculateWnghatgsd_(arma::field<arma::Mat<double> > B, arma::Col<int> s, arma::Mat<double> D,
+                                      arma::Mat<double>& gsd);
+// blocks 1 .. of B(0,0) over B(1,0);
+arma::Mat<double> calculateWnnozghatgsd_(arma::field<arma::Mat<double> > B, arma::Col<int> s,
+                                         arma::Mat<double> D, arma::Mat<double>& gsd);
+// blocks 2 .. of B(0,1) over B(1,1);
+arma::Mat<double> calculateWaghatgsd_(arma::field<arma::Mat<double> > B, arma::Col<int> s, arma::Mat<double> D,
+                                      arma::Mat<double>& gsd);
+// blocks 1 .. of B(0,1) over B(1,1).
+arma::Mat<double> calculateWanozghatgsd_(arma::field<arma::Mat<double> > B, arma::Col<int> s,
+                                         arma::Mat<double> D, arma::Mat<double>& gsd);
+// Blocks 1 .. with B(j, 0) split into a first group of F(0,0) rows and a
+// second of F(1,0) rows: h = 1 reports the first, any other h the second.
+arma::Mat<double> calculateghatgsdycia_(arma::field<arma::Mat<double> > B, arma::Col<int> s,
+                                        arma::Mat<double> D, arma::field<int> F, int h,
+                                        arma::Mat<double>& gsd);
 
 #endif

@@ -1,0 +1,84 @@
+# Benchmark of the two-sided Dirichlet-process scale-mixture sampler
+# dpmregnufixedlamk1_ on a simulated regression-discontinuity design (about
+# 30 spline ordinates, errors from a two-component scale mixture).  Prints the
+# time per sweep (main and both reduced runs together) and the time of the
+# likelihood step (two likdp3_ calls of 2,500 orderings each).
+#   R_LIBS=<library with korvel> Rscript bench/dpm.R
+# Settings through the environment: KORVEL_BENCH_N (10000), KORVEL_BENCH_BURNIN
+# (100), KORVEL_BENCH_DRAWS (200).
+suppressPackageStartupMessages(library(Rcpp))
+
+setting <- function(name, default) as.integer(Sys.getenv(name, default))
+n <- setting("KORVEL_BENCH_N", "10000")
+burnin <- setting("KORVEL_BENCH_BURNIN", "100")
+ndraws <- setting("KORVEL_BENCH_DRAWS", "200")
+
+args <- commandArgs(FALSE)
+script <- sub("^--file=", "", args[grep("^--file=", args)])
+src <- normalizePath(file.path(dirname(if (length(script)) script else "bench/dpm.R"), "..", "src"))
+lib <- system.file("libs", "korvel.so", package = "korvel")
+if (!nzchar(lib)) stop("korvel is not installed in the library path (set R_LIBS)")
+
+# The sampler and the likelihood are native routines without an R entry: a
+# small wrapper linked to the installed library calls and times them.
+Sys.setenv(PKG_CPPFLAGS = paste0("-I", src, " -DARMA_PRINT_EXCEPTIONS"),
+           PKG_LIBS = paste0(lib, " -Wl,-rpath,", dirname(lib)))
+sourceCpp(code = '
+// [[Rcpp::depends(RcppArmadillo)]]
+#include "dpm/dpm.h"
+#include <chrono>
+
+static double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// [[Rcpp::export]]
+Rcpp::List dpmbench(arma::vec y, arma::mat X, arma::mat A0inv, arma::mat P, int K, int nsplit,
+                    int burnin, int ndraws) {
+    arma::field<arma::vec> beta0ls(2);
+    arma::field<arma::mat> blocks(2), chol(2);
+    for (int j = 0; j < 2; ++j) {
+        beta0ls(j).zeros(K);
+        blocks(j) = P;
+        chol(j) = arma::chol(P);
+    }
+    const arma::Col<int> kf{K, K};
+    const arma::vec ones(2, arma::fill::ones);
+    auto t0 = std::chrono::steady_clock::now();
+    zelreg r = dpmregnufixedlamk1_(y, X, arma::zeros<arma::vec>(2 * K), beta0ls, A0inv, blocks,
+                                   A0inv, blocks, chol, kf, 0.05, 0.05, nsplit, ones, ones,
+                                   ones, 1.0, 1.0, 4.0, burnin, ndraws);
+    const double total = seconds_since(t0);
+
+    // The likelihood step alone, at the posterior means of beta and the scales.
+    const arma::vec fit = X * arma::mean(r.beta, 1);
+    const arma::uword n = y.n_elem, cut = nsplit;
+    t0 = std::chrono::steady_clock::now();
+    likdp3_(y.rows(0, cut - 1), fit.rows(0, cut - 1), arma::mean(r.tau2.row(0)), 1.0, 4.0, 2500);
+    likdp3_(y.rows(cut, n - 1), fit.rows(cut, n - 1), arma::mean(r.tau2.row(1)), 1.0, 4.0, 2500);
+    const double lik = seconds_since(t0);
+    return Rcpp::List::create(Rcpp::Named("total") = total, Rcpp::Named("likelihood") = lik,
+                              Rcpp::Named("logmarg") = r.logmarg, Rcpp::Named("nse") = r.nse);
+}
+')
+
+set.seed(1)
+n0 <- n %/% 2; n1 <- n - n0
+z <- c(sort(runif(n0, -1, 0)), sort(runif(n1, 0, 1)))
+y <- sin(2 * z) + 0.5 * (z >= 0) +
+  ifelse(runif(n) < 0.8, rnorm(n, 0, 0.1), rnorm(n, 0, 1))
+K <- 15
+hat <- function(x, knots) outer(x, knots, function(a, b) pmax(0, 1 - abs(a - b) / diff(knots)[1]))
+X <- rbind(cbind(hat(z[1:n0], seq(-1, 0, length.out = K)), matrix(0, n0, K)),
+           cbind(matrix(0, n1, K), hat(z[n0 + 1:n1], seq(0, 1, length.out = K))))
+P <- 10 * crossprod(diff(diag(K), differences = 2)) + 0.1 * diag(K)
+
+out <- dpmbench(y, X, kronecker(diag(2), P), P, K, n0, burnin, ndraws)
+sweeps <- burnin + 3 * ndraws
+cat(sprintf("dpmregnufixedlamk1_: n = %d, k = %d, %d burn-in + %d kept draws (+ 2 reduced runs)\n",
+            n, 2 * K, burnin, ndraws))
+cat(sprintf("  time per sweep (main and reduced runs): %.2f ms\n",
+            1000 * (out$total - out$likelihood) / sweeps))
+cat(sprintf("  likelihood step (2 x 2,500 orderings of likdp3_): %.2f s\n", out$likelihood))
+cat(sprintf("  whole run: %.2f s; log marginal likelihood %.2f (nse %.3f)\n",
+            out$total, out$logmarg, out$nse))

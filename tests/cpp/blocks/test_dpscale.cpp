@@ -1,0 +1,229 @@
+#include "blocks/blocks.h"
+#include "blocks_testing.h"
+
+#include <cmath>
+
+namespace {
+
+// A direct R transcription of one Polya-urn sweep (natural-scale weights,
+// which are exact for the moderate data used with it).
+const char* kUrnInR = R"(
+sregdp_r <- function(y, m, s2, lam, nu, alpha) {
+  n <- length(y); vals <- sort(unique(lam)); lab <- match(lam, vals)
+  cnt <- tabulate(lab, length(vals)); r <- (y - m)^2 / s2
+  for (i in seq_len(n)) {
+    if (cnt[lab[i]] >= 1) cnt[lab[i]] <- cnt[lab[i]] - 1
+    t <- dt((y[i] - m[i]) / sqrt(s2), nu) / sqrt(s2)
+    w <- c(alpha * t, cnt * dnorm(y[i], m[i], sqrt(s2 / vals))) / (n + alpha - 1)
+    p <- w / sum(w); u <- runif(1); j <- which(u < cumsum(p))[1]
+    if (is.na(j)) j <- 1
+    if (j == 1) {
+      vals <- c(vals, 2 * rgamma(1, (nu + 1) / 2) / (nu + r[i])); cnt <- c(cnt, 1)
+      lab[i] <- length(vals)
+    } else { cnt[j - 1] <- cnt[j - 1] + 1; lab[i] <- j - 1 }
+  }
+  used <- sort(unique(lab))
+  list(labels = match(lab, used), counts = tabulate(match(lab, used)))
+}
+)";
+
+struct Sample {
+    arma::vec y, m, lam;
+};
+
+Sample sample(int n, int seed) {
+    rh::set_seed(seed);
+    Sample s;
+    s.m = rh::vec("rnorm(" + std::to_string(n) + ")");
+    s.y = s.m + rh::vec("rt(" + std::to_string(n) + ", 3)");
+    s.lam = rh::vec("sample(c(0.5, 1, 2), " + std::to_string(n) + ", replace = TRUE)");
+    return s;
+}
+
+void expect_dense(const arma::vec& counts, const arma::Col<int>& labels, arma::uword n) {
+    EXPECT_EQ(labels.n_elem, n);
+    EXPECT_EQ(arma::accu(counts), static_cast<double>(n));
+    EXPECT_TRUE(arma::all(counts > 0.0));
+    const int K = static_cast<int>(counts.n_elem);
+    for (int k = 1; k <= K; ++k)
+        EXPECT_EQ(static_cast<double>(arma::accu(labels == k)), counts(k - 1)) << k;
+    EXPECT_TRUE(arma::all(labels >= 1 && labels <= K));
+}
+
+}  // namespace
+
+// The sweep replays in R: same uniforms, same gammas for new clusters, same
+// final labels, and the stream ends at the same place.
+TEST(BlocksDpScale, UrnSweepMatchesRReplay) {
+    rh::eval(kUrnInR);
+    for (int seed : {1, 2, 3}) {
+        Sample s = sample(40, seed);
+        rh::assign("y", s.y);
+        rh::assign("m", s.m);
+        rh::assign("lam", s.lam);
+        arma::vec counts;
+        arma::Col<int> labels;
+        const double alpha = 0.5 * seed;
+        rh::set_seed(100 + seed);
+        arma::vec e = sregdpgen_(s.y, s.m, 1.3, s.lam, 4.0, alpha, counts, labels);
+        const double next = rh::num("runif(1)");
+        rh::set_seed(100 + seed);
+        rh::eval("ref <- sregdp_r(y, m, 1.3, lam, 4, " + std::to_string(alpha) + ")");
+        EXPECT_EQ(next, rh::num("runif(1)"));
+        EXPECT_TRUE(arma::approx_equal(arma::conv_to<arma::vec>::from(labels),
+                                       rh::vec("ref$labels"), "absdiff", 0.0));
+        EXPECT_TRUE(arma::approx_equal(counts, rh::vec("ref$counts"), "absdiff", 0.0));
+        EXPECT_TRUE(arma::approx_equal(e, s.y - s.m, "absdiff", 0.0));
+        expect_dense(counts, labels, 40);
+    }
+}
+
+TEST(BlocksDpScale, AllocationsAreDenseAndCountsSumToN) {
+    for (int seed = 1; seed <= 20; ++seed) {
+        Sample s = sample(1 + 7 * seed, seed);
+        arma::vec counts;
+        arma::Col<int> labels;
+        sregdpgen_(s.y, s.m, 0.8, s.lam, 3.0, 0.1 * seed, counts, labels);
+        expect_dense(counts, labels, s.y.n_elem);
+    }
+    // One observation always opens a new cluster: one uniform, then one gamma.
+    arma::vec counts;
+    arma::Col<int> labels;
+    double after = bt::next_uniform_after(5, [&] {
+        sregdpgen_(arma::vec{2.0}, arma::vec{0.0}, 1.0, arma::vec{0.3}, 4.0, 1.0, counts,
+                   labels);
+    });
+    EXPECT_EQ(after, bt::next_uniform_after_r(5, "runif(1); rgamma(1, 2.5)"));
+    EXPECT_TRUE(arma::approx_equal(counts, arma::vec{1.0}, "absdiff", 0.0));
+    EXPECT_EQ(labels(0), 1);
+    // No observation: empty results, nothing drawn.
+    after = bt::next_uniform_after(5, [&] {
+        arma::vec e = sregdpgen_(arma::vec(), arma::vec(), 1.0, arma::vec(), 4.0, 1.0, counts,
+                                 labels);
+        EXPECT_EQ(e.n_elem, 0u);
+    });
+    EXPECT_EQ(after, bt::next_uniform_after_r(5, "NULL"));
+    EXPECT_EQ(counts.n_elem, 0u);
+    EXPECT_EQ(labels.n_elem, 0u);
+}
+
+// An observation far from every cluster: every natural-scale weight would
+// underflow to 0; on the log scale the nearest cluster still wins.
+TEST(BlocksDpScale, FarObservationJoinsTheNearestCluster) {
+    arma::vec y = {0.0, 0.1, -0.1, 100.0}, m(4, arma::fill::zeros);
+    arma::vec lam(4, arma::fill::value(0.25));
+    arma::vec counts;
+    arma::Col<int> labels;
+    for (int seed = 1; seed <= 5; ++seed) {
+        rh::set_seed(seed);
+        sregdpgen_(y, m, 1.0, lam, 1e6, 1e-6, counts, labels);
+        EXPECT_TRUE(arma::approx_equal(counts, arma::vec{4.0}, "absdiff", 0.0));
+    }
+}
+
+TEST(BlocksDpScale, UrnInputErrors) {
+    arma::vec counts;
+    arma::Col<int> labels;
+    EXPECT_ANY_THROW(sregdpgen_(arma::vec(3), arma::vec(2), 1.0, arma::vec(3), 4.0, 1.0,
+                                counts, labels));
+    EXPECT_ANY_THROW(sregdpgen_(arma::vec(3, arma::fill::zeros), arma::vec(3, arma::fill::zeros),
+                                1.0, arma::vec{1.0, NAN, 2.0}, 4.0, 1.0, counts, labels));
+    EXPECT_ANY_THROW(sregdpgen_(arma::vec(3, arma::fill::zeros), arma::vec(3, arma::fill::zeros),
+                                1.0, arma::vec{1.0, 2.0}, 4.0, 1.0, counts, labels));
+}
+
+TEST(BlocksDpScale, ClusterValuesMatchRInLabelOrder) {
+    arma::vec e = {0.5, -1.0, 2.0, 0.1, 0.0};
+    arma::Col<int> labels = {2, 1, 2, 4, 0};  // label 3 has no member, observation 4 none
+    arma::vec lam, root, inv;
+    rh::set_seed(7);
+    arma::rowvec v = regdplamgen_(e, 2.0, labels, arma::vec(), 3.0, lam, root, inv);
+    rh::set_seed(7);
+    arma::vec g = rh::vec("c(rgamma(1, 2), rgamma(1, 2.5), rgamma(1, 1.5), rgamma(1, 2))");
+    const double S1 = 0.5, S2 = (0.25 + 4.0) / 2.0, S4 = 0.01 / 2.0;
+    arma::rowvec expected = {g(0) / ((S1 + 3.0) / 2), g(1) / ((S2 + 3.0) / 2), g(2) / 1.5,
+                             g(3) / ((S4 + 3.0) / 2)};
+    EXPECT_LT(arma::abs(v - expected).max(), 1e-12);
+    arma::vec lamexp = {v(1), v(0), v(1), v(3), 0.0};
+    EXPECT_TRUE(arma::approx_equal(lam, lamexp, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(root, arma::sqrt(lamexp), "absdiff", 0.0));
+    EXPECT_TRUE(std::isinf(inv(4)));
+    EXPECT_NEAR(inv(0), 1.0 / std::sqrt(v(1)), 1e-15);
+    EXPECT_ANY_THROW(regdplamgen_(arma::vec(), 1.0, arma::Col<int>(), arma::vec(), 3.0, lam,
+                                  root, inv));
+}
+
+TEST(BlocksDpScale, ConcentrationStepsMatchR) {
+    arma::vec x(25, arma::fill::ones);
+    arma::rowvec clusters(4, arma::fill::ones);
+    rh::set_seed(3);
+    const double eta = udpmgen_(x, clusters, 1.7);
+    rh::set_seed(3);
+    EXPECT_DOUBLE_EQ(eta, rh::num("rbeta(1, 2.7, 25)"));
+    rh::set_seed(3);
+    EXPECT_DOUBLE_EQ(udpmgen_(arma::mat(25, 2), arma::mat(1, 9), 1.7), eta);
+
+    double ord = NAN;
+    rh::set_seed(4);
+    const double alpha = alphadpmgen_(x, clusters, 0.3, 2.0, 1.5, 1, 0.8, ord);
+    rh::eval("L <- 1.5 - log(0.3); odds <- (2 + 4 - 1)/(25*L); pi <- odds/(1 + odds);"
+             "set.seed(4); u <- runif(1); sh <- if (pi >= u) 6 else 5;"
+             "a <- rgamma(1, sh)/L;"
+             "o <- pi*dgamma(0.8, 6, L) + (1 - pi)*dgamma(0.8, 5, L)");
+    EXPECT_NEAR(alpha, rh::num("a"), 1e-12);
+    EXPECT_NEAR(ord, rh::num("o"), 1e-12);
+    double ordm = NAN;
+    rh::set_seed(4);
+    EXPECT_EQ(alphadpmgen_(arma::mat(25, 2), arma::mat(2, 4), 0.3, 2.0, 1.5, 1, 0.8, ordm),
+              alpha);
+    EXPECT_EQ(ordm, ord);
+    for (int flag : {0, 2}) {
+        ord = NAN;
+        alphadpmgen_(x, clusters, 0.3, 2.0, 1.5, flag, 0.8, ord);
+        EXPECT_EQ(ord, 0.0);
+    }
+}
+
+// The concentration ordinate is a density in alpha: it integrates to 1.
+TEST(BlocksDpScale, ConcentrationOrdinateIntegratesToOne) {
+    arma::vec x(40, arma::fill::ones);
+    for (int k : {1, 3, 12}) {
+        arma::rowvec clusters(k, arma::fill::ones);
+        const double h = 1e-3;
+        double total = 0.0;
+        for (int i = 1; i <= 40000; ++i) {  // midpoint rule on (0, 40)
+            double ord = 0.0;
+            alphadpmgen_(x, clusters, 0.2, 1.0, 1.0, 1, (i - 0.5) * h, ord);
+            total += ord * h;
+        }
+        EXPECT_NEAR(total, 1.0, 1e-6) << k;
+    }
+}
+
+// Large samples: cluster values and alpha against their gamma full conditionals.
+TEST(BlocksDpScale, DrawMomentsMatchFullConditionals) {
+    const int G = 30000;
+    arma::vec e = {0.5, -1.0, 2.0};
+    arma::Col<int> labels = {1, 1, 2};
+    arma::vec lam, root, inv;
+    arma::mat v(2, G);
+    arma::vec alphas(G), x(30, arma::fill::ones);
+    arma::rowvec clusters(5, arma::fill::ones);
+    double ord;
+    rh::set_seed(29);
+    for (int g = 0; g < G; ++g) {
+        v.col(g) = regdplamgen_(e, 1.0, labels, arma::vec(), 4.0, lam, root, inv).t();
+        alphas(g) = alphadpmgen_(x, clusters, 0.4, 1.0, 2.0, 0, 0.0, ord);
+    }
+    const double shape[2] = {(2 + 4.0) / 2, (1 + 4.0) / 2};
+    const double rate[2] = {(1.25 + 4.0) / 2, (4.0 + 4.0) / 2};
+    for (int k = 0; k < 2; ++k) {
+        const double mean = shape[k] / rate[k], var = shape[k] / (rate[k] * rate[k]);
+        EXPECT_NEAR(arma::mean(v.row(k)), mean, 4.0 * std::sqrt(var / G));
+        EXPECT_NEAR(arma::var(v.row(k)), var, 0.06 * var);
+    }
+    const double L = 2.0 - std::log(0.4), odds = (1.0 + 5 - 1) / (30 * L), pi = odds / (1 + odds);
+    const double mean = (pi * 6 + (1 - pi) * 5) / L;
+    const double second = (pi * 6 * 7 + (1 - pi) * 5 * 6) / (L * L);
+    EXPECT_NEAR(arma::mean(alphas), mean, 4.0 * std::sqrt((second - mean * mean) / G));
+}

@@ -1,0 +1,325 @@
+// The data-set builders: bases at the observations and cut-offs, covariate
+// blocks and the prior blocks.
+#include "harness.h"
+#include "rddata/rddata.h"
+#include "splines/splines.h"
+
+#include <stdexcept>
+
+namespace {
+
+// Knot settings shared by the segments.
+struct request {
+    arma::vec z, tau, p, beta0;
+    arma::Col<int> mz, mzdel, nminfar, nminnear;
+};
+
+request onecutoff(int n = 400) {
+    rh::set_seed(21);
+    request r;
+    r.z = rh::vec("runif(" + std::to_string(n) + ", -1, 1)");
+    r.tau = {0};
+    r.p = {0.5, 0.5};
+    r.mz = {3, 3};
+    r.mzdel = {3, 3};
+    r.nminfar = {1, 1};
+    r.nminnear = {1, 1};
+    r.beta0 = {0.5, -0.25, 1.5, 2.0};
+    return r;
+}
+
+request twocutoffs() {
+    rh::set_seed(22);
+    request r;
+    r.z = rh::vec("runif(900, -1, 2)");
+    r.tau = {0, 1};
+    r.p = {0.5, 0.5, 0.5};
+    r.mz = {3, 3, 3};
+    r.mzdel = {3, 3, 3};
+    r.nminfar = {1, 1, 1};
+    r.nminnear = {1, 1, 1};
+    r.beta0 = {0, 0, 0, 0, 0, 0};
+    return r;
+}
+
+zelrddat build(const request& r, int quant = 0) {
+    return makerddatOU_(r.z, r.tau, r.p, r.mz, r.mzdel, r.nminfar, r.nminnear, r.beta0, quant);
+}
+
+zelrddat buildW0(const request& r, const arma::mat& W0) {
+    return makerddatOU_(W0, r.z, r.tau, r.p, r.mz, r.mzdel, r.nminfar, r.nminnear, r.beta0, 0);
+}
+
+zelrddat buildW(const request& r, const arma::mat& W, const arma::Col<int>& nknots,
+                const arma::Col<int>& quantflag) {
+    return makerddatOU_(W, r.z, r.tau, r.p, nknots, r.mz, r.mzdel, r.nminfar, r.nminnear, r.beta0,
+                        0, quantflag);
+}
+
+zelrddat buildboth(const request& r, const arma::mat& W0, const arma::mat& W,
+                   const arma::Col<int>& nknots, const arma::Col<int>& quantflag) {
+    return makerddatOU_(W0, W, r.z, r.tau, r.p, nknots, r.mz, r.mzdel, r.nminfar, r.nminnear,
+                        r.beta0, 0, quantflag);
+}
+
+arma::uword totalknots(const zelrddat& d, arma::uword segments) {
+    arma::uword t = 0;
+    for (arma::uword j = 0; j < segments; ++j) t += d.Kls(j).n_elem;
+    return t;
+}
+
+void expectproperblocks(const zelrddat& d) {
+    const arma::uword L = d.kf.n_elem;
+    ASSERT_EQ(d.A0ls.n_elem, L);
+    for (arma::uword k = 0; k < L; ++k) {
+        const arma::mat& J = d.A0ls(k);
+        const arma::mat& K = d.A0invls(k);
+        const arma::mat& R = d.cholA0invls(k);
+        const arma::mat I = arma::eye(K.n_rows, K.n_rows);
+        EXPECT_LT(arma::abs(J * K - I).max(), 1e-7) << "block " << k;
+        EXPECT_LT(arma::abs(R.t() * R - K).max(), 1e-8 * (1 + arma::abs(K).max())) << "block " << k;
+        EXPECT_TRUE(R.is_trimatu());
+        EXPECT_EQ(d.beta0ls(k).n_elem, arma::uword(d.kf(k)));
+    }
+    EXPECT_EQ(arma::accu(d.kf), int(d.Bz.n_cols + d.Bw.n_cols));
+    EXPECT_EQ(d.beta0r_.n_rows, d.Bz.n_cols + d.Bw.n_cols);
+    EXPECT_EQ(d.A0inv_.n_rows, d.beta0r_.n_rows);
+    EXPECT_EQ(d.A0_.n_rows, d.beta0r_.n_rows);
+}
+
+// Ordinates of the piecewise function f_j(x) = a_j + b_j x at every
+// segment's knots, in coefficient order.
+arma::vec ordinates(const zelrddat& d, const arma::vec& a, const arma::vec& b) {
+    arma::vec g;
+    for (arma::uword j = 0; j < a.n_elem; ++j) g = arma::join_cols(g, a(j) + b(j) * d.Kls(j));
+    return g;
+}
+
+}  // namespace
+
+TEST(RddataBuilder, OneCutoffWithoutCovariates) {
+    const request r = onecutoff();
+    const zelrddat d = build(r);
+    ASSERT_EQ(d.kf.n_elem, 2u);
+    EXPECT_EQ(d.kf(0), int(d.Kls(0).n_elem));
+    EXPECT_EQ(d.kf(1), int(d.Kls(1).n_elem));
+    EXPECT_EQ(d.b0pos(0), 2);
+    EXPECT_EQ(d.b0pos(1), 4);
+    // knots of segment 0 end at the cut-off, those of segment 1 begin there
+    EXPECT_EQ(d.Kls(0)(d.Kls(0).n_elem - 1), 0.0);
+    EXPECT_EQ(d.Kls(1)(0), 0.0);
+    // prior means: the anchor pair (first two below, last two above), zeros elsewhere
+    const arma::uword k0 = d.kf(0), k1 = d.kf(1);
+    arma::vec want(k0 + k1, arma::fill::zeros);
+    want(0) = 0.5;
+    want(1) = -0.25;
+    want(k0 + k1 - 2) = 1.5;
+    want(k0 + k1 - 1) = 2.0;
+    EXPECT_TRUE(arma::approx_equal(arma::vec(d.beta0r_), want, "absdiff", 0));
+    // bases: one row per observation, one column per knot; two cut-off rows
+    EXPECT_EQ(d.Bz.n_rows, r.z.n_elem);
+    EXPECT_EQ(d.Bz.n_cols, totalknots(d, 2));
+    EXPECT_EQ(d.Bz1.n_rows, r.z.n_elem);
+    EXPECT_EQ(d.Bzf.n_rows, 2u);
+    EXPECT_EQ(d.Bzf1.n_rows, 2u);
+    EXPECT_EQ(d.AinvC.n_cols, d.Bz.n_cols);
+    EXPECT_EQ(d.x.n_elem, r.z.n_elem);
+    EXPECT_LT(arma::abs(arma::sum(d.Bzf, 1) - 1).max(), 1e-12);
+    EXPECT_LT(arma::abs(arma::sum(d.Bz, 1) - 1).max(), 1e-12);
+    // band widths from R's quantile of each segment
+    rh::assign("z", r.z);
+    EXPECT_DOUBLE_EQ(d.del(0), 0 - rh::num("quantile(z[z < 0], 0.5)"));
+    EXPECT_DOUBLE_EQ(d.del(1), rh::num("quantile(z[z >= 0], 0.5)") - 0);
+    expectproperblocks(d);
+}
+
+TEST(RddataBuilder, BasisReproducesLinesInSegmentOrder) {
+    const request r = onecutoff();
+    const zelrddat d = build(r);
+    const arma::vec a = {1, -2}, b = {0.5, 3};
+    const arma::vec g = ordinates(d, a, b);
+    arma::vec want(r.z.n_elem);
+    arma::uword row = 0;
+    for (arma::uword j = 0; j < 2; ++j)
+        for (unsigned int i : d.indls(j)) want(row++) = a(j) + b(j) * r.z(i);
+    EXPECT_LT(arma::abs(d.Bz * g - want).max(), 1e-10);
+    EXPECT_LT(arma::abs(d.Bz1 * g - arma::join_cols(arma::vec(d.nnf(0), arma::fill::value(0.5)),
+                                                    arma::vec(d.nnf(1), arma::fill::value(3.0)))).max(),
+              1e-9);
+    EXPECT_NEAR(arma::as_scalar(d.Bzf.row(1) * g - d.Bzf.row(0) * g), -3.0, 1e-10);
+}
+
+TEST(RddataBuilder, ObservationAtTheCutoff) {
+    request r = onecutoff(200);
+    r.z(17) = 0.0;
+    const zelrddat d = build(r);
+    ASSERT_EQ(d.Bz.n_rows, r.z.n_elem);
+    // observation 17 lies in segment 1; its row equals the right-limit row
+    const arma::uvec pos = arma::find(d.indls(1) == 17u);
+    ASSERT_EQ(pos.n_elem, 1u);
+    const arma::uword row = d.nnf(0) + pos(0);
+    EXPECT_LT(arma::abs(d.Bz.row(row) - d.Bzf.row(1)).max(), 1e-14);
+}
+
+TEST(RddataBuilder, LinearCovariatesW0) {
+    const request base = onecutoff();
+    request r = base;
+    r.beta0 = {1, 2, 1, 2, 4, 5, 6};
+    rh::set_seed(31);
+    const arma::mat W0 = rh::mat("matrix(rnorm(1200), 400)");
+    const zelrddat d = buildW0(r, W0);
+    ASSERT_EQ(d.kf.n_elem, 3u);
+    EXPECT_EQ(d.kf(2), 3);
+    EXPECT_EQ(d.b0pos(2), 7);
+    EXPECT_TRUE(arma::approx_equal(d.beta0ls(2), arma::vec{4, 5, 6}, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(d.A0invls(2), d.W0.t() * d.W0, "absdiff", 1e-10));
+    EXPECT_TRUE(arma::approx_equal(d.Bw, d.W0, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(d.Bls(2), d.W0, "absdiff", 0));
+    EXPECT_EQ(d.Kls.n_elem, 2u);
+    // W0 regrouped in segment order
+    arma::uword row = 0;
+    for (arma::uword j = 0; j < 2; ++j)
+        for (unsigned int i : d.indls(j)) EXPECT_EQ(d.W0(row++, 1), W0(i, 1));
+    // segment means continue the anchor pair with zero second differences
+    const arma::vec& m0 = d.beta0ls(0);
+    const arma::vec& m1 = d.beta0ls(1);
+    EXPECT_DOUBLE_EQ(m0(0), 1);
+    EXPECT_DOUBLE_EQ(m0(1), 2);
+    EXPECT_NEAR(m1(m1.n_elem - 2), 1, 1e-12);
+    EXPECT_NEAR(m1(m1.n_elem - 1), 2, 1e-12);
+    const zelsplinemakedat s0 = makesplinedat_(d.ztauls(0), d.Kls(0), 0, 0, 0);
+    arma::vec e0(m0.n_elem, arma::fill::zeros);
+    e0(0) = 1;
+    e0(1) = 2;
+    EXPECT_LT(arma::abs(s0.Dfwd * m0 - e0).max(), 1e-10);
+    expectproperblocks(d);
+
+    // equal anchor values give a constant mean
+    r.beta0 = {3, 3, -1, -1, 0, 0, 0};
+    const zelrddat c = buildW0(r, W0);
+    EXPECT_LT(arma::abs(c.beta0ls(0) - 3).max(), 1e-10);
+    EXPECT_LT(arma::abs(c.beta0ls(1) + 1).max(), 1e-10);
+    // the same segments as without covariates
+    const zelrddat plain = build(base);
+    EXPECT_TRUE(arma::approx_equal(c.Bz, plain.Bz, "absdiff", 0));
+}
+
+TEST(RddataBuilder, CovariateColumnsLinearOrSpline) {
+    request r = onecutoff();
+    r.beta0 = {0, 0, 0, 0, 7, 8, 9};
+    rh::set_seed(32);
+    const arma::mat W = rh::mat("cbind(rnorm(400), runif(400))");
+    const arma::Col<int> nknots = {4, 5};
+    const arma::Col<int> qflag = {1, 1};
+    const zelrddat d = buildW(r, W, nknots, qflag);
+    ASSERT_EQ(d.kf.n_elem, 4u);
+    EXPECT_EQ(d.kf(2), 1);
+    EXPECT_EQ(d.kf(3), 4);
+    EXPECT_TRUE(arma::approx_equal(d.Kls(2), arma::vec{0}, "absdiff", 0));
+    rh::assign("w", arma::vec(d.W.col(1)));
+    EXPECT_TRUE(arma::approx_equal(d.Kls(3), rh::vec("quantile(w, seq(0, 1, length.out = 5))"),
+                                   "absdiff", 1e-14));
+    EXPECT_EQ(d.b0pos(2), 5);
+    EXPECT_EQ(d.b0pos(3), 7);
+    EXPECT_DOUBLE_EQ(d.beta0ls(2)(0), 7);
+    EXPECT_EQ(d.W0.n_elem, 0u);
+    EXPECT_EQ(d.Bw.n_cols, 5u);
+    EXPECT_TRUE(arma::approx_equal(arma::vec(d.Bw.col(0)), arma::vec(d.W.col(0)), "absdiff", 0));
+    EXPECT_NEAR(arma::as_scalar(d.A0invls(2)), arma::dot(d.W.col(0), d.W.col(0)), 1e-9);
+    expectproperblocks(d);
+
+    // beta0 of exactly the consumed length works, one entry short does not
+    r.beta0 = r.beta0.rows(0, 5);
+    EXPECT_THROW(buildW(r, W, nknots, qflag), std::invalid_argument);
+
+    // any other flag walks an equally spaced grid with one observation per interval
+    r.beta0 = {0, 0, 0, 0, 7, 8, 9};
+    const arma::Col<int> walk = {1, 2};
+    const zelrddat w = buildW(r, W, nknots, walk);
+    EXPECT_TRUE(arma::approx_equal(
+        w.Kls(3), seqa1mixed0_(w.W.col(1), w.W.col(1).min(), w.W.col(1).max(), 5, 1), "absdiff", 0));
+}
+
+TEST(RddataBuilder, BothCovariateKinds) {
+    request r = onecutoff();
+    r.beta0 = {0, 0, 0, 0, 1, 2, 3, 4, 5};
+    rh::set_seed(33);
+    const arma::mat W0 = rh::mat("matrix(rnorm(800), 400)");
+    const arma::mat W = rh::mat("cbind(runif(400), rnorm(400))");
+    const arma::Col<int> nknots = {6, 2};
+    const arma::Col<int> qflag = {1, 0};
+    const zelrddat d = buildboth(r, W0, W, nknots, qflag);
+    ASSERT_EQ(d.kf.n_elem, 5u);
+    const arma::Col<int> kf = {d.kf(0), d.kf(1), 2, 5, 1};
+    EXPECT_TRUE(arma::all(d.kf == kf));
+    const int b0pos[] = {2, 4, 6, 8, 9};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(d.b0pos(k), b0pos[k]);
+    EXPECT_EQ(d.Bw.n_cols, 2u + 5u + 1u);
+    EXPECT_TRUE(arma::approx_equal(d.Bw.cols(0, 1), d.W0, "absdiff", 0));
+    EXPECT_EQ(d.Kls.n_elem, 5u);
+    EXPECT_TRUE(arma::approx_equal(d.Kls(2), arma::vec{0}, "absdiff", 0));
+    expectproperblocks(d);
+}
+
+TEST(RddataBuilder, TwoCutoffsGiveBothJumps) {
+    const request r = twocutoffs();
+    const zelrddat d = build(r);
+    ASSERT_EQ(d.Bzf.n_rows, 4u);
+    EXPECT_EQ(d.Bz.n_rows, r.z.n_elem);
+    EXPECT_EQ(d.Bz.n_cols, totalknots(d, 3));
+    // the middle segment's knots reach both of its cut-offs
+    EXPECT_EQ(d.Kls(1)(0), 0.0);
+    EXPECT_EQ(d.Kls(1)(d.Kls(1).n_elem - 1), 1.0);
+    EXPECT_EQ(d.Kls(2)(0), 1.0);
+    EXPECT_LT(arma::abs(arma::sum(d.Bzf, 1) - 1).max(), 1e-12);
+    const arma::vec a = {1, 3, -1}, b = {2, -1, 0.5};
+    const arma::vec lim = d.Bzf * ordinates(d, a, b);
+    EXPECT_NEAR(lim(0), 1.0, 1e-10);   // segment 0 at 0
+    EXPECT_NEAR(lim(1), 3.0, 1e-10);   // segment 1 at 0
+    EXPECT_NEAR(lim(2), 2.0, 1e-10);   // segment 1 at 1
+    EXPECT_NEAR(lim(3), -0.5, 1e-10);  // segment 2 at 1
+    EXPECT_NEAR(lim(1) - lim(0), 2.0, 1e-10);
+    EXPECT_NEAR(lim(3) - lim(2), -2.5, 1e-10);
+    expectproperblocks(d);
+}
+
+TEST(RddataBuilder, BandWidthZeroUsesTheFarGridAlone) {
+    request r = onecutoff();
+    r.p = {1.0, 0.0};  // the quantiles are the extreme observations
+    const zelrddat d = build(r);
+    EXPECT_EQ(d.del(0), 0.0);
+    EXPECT_EQ(d.del(1), 0.0);
+    const arma::vec z0 = d.zls(0), z1 = d.zls(1);
+    EXPECT_TRUE(arma::approx_equal(d.Kls(0), seqa1mixed_(z0, 0.0, 0.0, 3, 0, 0, 1, 1), "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(d.Kls(1), seqa1mixed_(z1, 0.0, 0.0, 3, 0, 1, 1, 1), "absdiff", 0));
+    expectproperblocks(d);
+}
+
+TEST(RddataBuilder, QuantileKnotRule) {
+    const request r = onecutoff();
+    const zelrddat q = build(r, 1);
+    const zelrddat w = build(r, 0);
+    EXPECT_TRUE(arma::approx_equal(q.del, w.del, "absdiff", 0));
+    const arma::vec z1 = q.zls(1);
+    EXPECT_TRUE(arma::approx_equal(q.Kls(1), makeK_(z1, 0.0, 0.5, 3, 3, 1), "absdiff", 0));
+    EXPECT_EQ(q.Kls(1).n_elem, 6u);
+    expectproperblocks(q);
+}
+
+TEST(RddataBuilder, Refusals) {
+    request r = onecutoff(100);
+    request shortbeta = r;
+    shortbeta.beta0 = {0, 0, 0};
+    EXPECT_THROW(build(shortbeta), std::invalid_argument);
+    request shortp = r;
+    shortp.p = {0.5};
+    EXPECT_THROW(build(shortp), std::invalid_argument);
+    request unsorted = r;
+    unsorted.tau = {0.5, 0};
+    EXPECT_THROW(build(unsorted), std::invalid_argument);
+    EXPECT_THROW(buildW0(r, arma::mat(99, 2, arma::fill::randn)), std::invalid_argument);
+    EXPECT_THROW(buildW0(r, arma::mat(100, 0)), std::invalid_argument);
+    request above = r;
+    above.z = arma::abs(r.z) + 0.1;  // segment 0 empty
+    EXPECT_THROW(build(above), std::invalid_argument);
+}

@@ -4,6 +4,7 @@
 
 #include <Rmath.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 

@@ -35,7 +35,7 @@ void addW0block(zelrddat& d, arma::uword k, const arma::Col<double>& beta0, int&
     if (d.W0.n_cols == 0) throw std::invalid_argument("data set: W0 has no columns");
     const arma::Col<double> m = rdbeta0slice(beta0, cursor, d.W0.n_cols);
     cursor += int(d.W0.n_cols);
-    rdjoinblock(d, k, rdgramprior(d.W0, m), cursor);
+    rdjoinblock(d, k, linearprior(d.W0, m, 1.0), cursor);
     d.Bls(k) = d.W0;
     d.Bw = d.W0;
 }
@@ -60,10 +60,10 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
         const arma::uword u = k0 + i;
         const arma::Col<double> x = d.W.col(i);
         arma::Mat<double> B;
-        rdpriorblock blk;
+        ordinateprior blk;
         if (nknots(i) <= 4) {
             B = x;
-            blk = rdgramprior(B, rdbeta0slice(beta0, cursor, 1));
+            blk = linearprior(B, rdbeta0slice(beta0, cursor, 1), 1.0);
             cursor += 1;
         } else {
             const arma::Col<double> knots =

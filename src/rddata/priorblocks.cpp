@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-rdpriorblock rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D, bool forward,
-                         double a, double b, bool meanthroughroot) {
+ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D, bool forward,
+                          double a, double b, bool meanthroughroot) {
     const arma::uword k = V.n_cols;
     if (k < 3)
         throw std::invalid_argument("prior block: a spline block needs at least three knots, got " +
@@ -14,40 +14,10 @@ rdpriorblock rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D,
     const arma::Mat<double> G = V.t() * V;
     const arma::uword a0 = forward ? 0 : k - 2;  // first ordinate of the anchor pair
     const arma::Mat<double> N = G(arma::span(a0, a0 + 1), arma::span(a0, a0 + 1));
-    const arma::Mat<double> I = eye_(int(k - 2));
-    const arma::Mat<double> Ninv = arma::inv(N);
-    arma::Col<double> e(k, arma::fill::zeros);
-    e(a0) = a;
-    e(a0 + 1) = b;
-    arma::Mat<double> P, Q, Dinv;
-    if (forward) {
-        P = blockdiag_(N, I);
-        Q = blockdiag_(Ninv, I);
-        Dinv = arma::inv(arma::trimatl(D));
-    } else {
-        P = blockdiag_(I, N);
-        Q = blockdiag_(I, Ninv);
-        Dinv = arma::inv(arma::trimatu(D));
-    }
-    rdpriorblock blk;
-    // D g has precision P: precision D'PD, covariance Dinv Q Dinv'
-    blk.A0inv = D.t() * P * D;
-    blk.A0 = Dinv * Q * Dinv.t();
-    blk.R = arma::chol(blk.A0inv);
-    blk.mean = meanthroughroot ? arma::Col<double>(Dinv * e) : e;
-    return blk;
+    return ordinaterootprior(D, forward, N, arma::inv(N), a, b, meanthroughroot);
 }
 
-rdpriorblock rdgramprior(const arma::Mat<double>& X, const arma::Col<double>& mean) {
-    rdpriorblock blk;
-    blk.A0inv = X.t() * X;
-    blk.A0 = arma::inv(blk.A0inv);
-    blk.R = arma::chol(blk.A0inv);
-    blk.mean = mean;
-    return blk;
-}
-
-void rdjoinblock(zelrddat& d, arma::uword k, const rdpriorblock& blk, int cursor) {
+void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int cursor) {
     d.beta0ls(k) = blk.mean;
     d.A0ls(k) = blk.A0;
     d.A0invls(k) = blk.A0inv;

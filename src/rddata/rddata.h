@@ -5,7 +5,7 @@
 #ifndef KORVEL_RDDATA_H
 #define KORVEL_RDDATA_H
 
-#include "toolkit/toolkit.h"
+#include "splines/splines.h"
 
 // ---------------------------------------------------------------------------
 // Segment sorting.  n strictly increasing cut-offs give n + 1 segments:
@@ -46,29 +46,14 @@ zelrddat makerddatOU_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double
 // Building blocks shared by the builders.
 // ---------------------------------------------------------------------------
 
-// Gaussian prior of one coefficient block: mean, covariance, precision and
-// the upper Cholesky factor R of the precision (R'R = A0inv).
-struct rdpriorblock {
-    arma::Col<double> mean;
-    arma::Mat<double> A0;
-    arma::Mat<double> A0inv;
-    arma::Mat<double> R;
-};
-
-// Ordinate-root prior of a spline block with design V and second-difference
-// root D: the anchor pair (ordinates 0, 1 when forward, the last two
-// otherwise) has precision from V'V and means (a, b); the other rows of D g
-// have mean 0 and precision 1.  With meanthroughroot the mean solves D m = e,
-// else it is e itself.
-rdpriorblock rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D, bool forward,
-                         double a, double b, bool meanthroughroot);
-
-// Prior of a linearly entering block with design X: precision X'X.
-rdpriorblock rdgramprior(const arma::Mat<double>& X, const arma::Col<double>& mean);
+// Ordinate-root prior of a segment block with design V and root D: the
+// anchor pair's precision is its 2 x 2 block of V'V.
+ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D, bool forward,
+                          double a, double b, bool meanthroughroot);
 
 // Stores block k's prior in the per-block members of d and joins it to the
 // stacked and block-diagonal ones; cursor is the beta0 position after it.
-void rdjoinblock(zelrddat& d, arma::uword k, const rdpriorblock& blk, int cursor);
+void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int cursor);
 
 // count values of beta0 from pos, refused clearly when beta0 is too short.
 arma::Col<double> rdbeta0slice(const arma::Col<double>& beta0, arma::uword pos,

@@ -117,7 +117,7 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
 
         // segment 0 lies below its cut-off (forward root), the others above
         const bool forward = first;
-        const rdpriorblock blk = rdrootprior(V, forward ? sp.Dfwd : sp.Dbwd, forward,
+        const ordinateprior blk = rdrootprior(V, forward ? sp.Dfwd : sp.Dbwd, forward,
                                              s.beta0(2 * j), s.beta0(2 * j + 1), meanthroughroot);
         rdjoinblock(d, j, blk, int(2 * j + 2));
     }

@@ -66,6 +66,67 @@ arma::Mat<double> makeB0inv_(arma::Mat<double> A, arma::Col<double> lam, arma::C
                              int p, int nb);
 
 // ---------------------------------------------------------------------------
+// Ordinate-root priors and basis data
+// ---------------------------------------------------------------------------
+
+// Gaussian prior of one coefficient block: mean, covariance, precision and
+// the upper Cholesky factor R of the precision (R'R = A0inv).
+struct ordinateprior {
+    arma::Col<double> mean;
+    arma::Mat<double> A0;
+    arma::Mat<double> A0inv;
+    arma::Mat<double> R;
+};
+
+// Prior on ordinates g whose transform u = D g has precision blockdiag(Pa, I)
+// (forward: the anchor pair is u(0), u(1)) or blockdiag(I, Pa) (backward: the
+// last two); Na is the inverse of the 2 x 2 anchor precision Pa.  The anchor
+// pair of u has means (a, b), the rest 0; with meanthroughroot the mean of g
+// solves D g = that vector, else it is the vector itself.
+ordinateprior ordinaterootprior(const arma::Mat<double>& D, bool forward,
+                                const arma::Mat<double>& Pa, const arma::Mat<double>& Na, double a,
+                                double b, bool meanthroughroot);
+
+// Prior of a linearly entering block with design X: precision X'X / s.
+ordinateprior linearprior(const arma::Mat<double>& X, const arma::Col<double>& mean, double s);
+
+// Unit-information ordinate-root prior: the anchor pair's covariance is its
+// 2 x 2 block of (V'V / s)^-1.
+ordinateprior unitinfoprior(const arma::Mat<double>& V, const arma::Mat<double>& D, bool forward,
+                            double s, double a, double b);
+
+// Additive designs: W, then per column of X its raw values (4 or fewer
+// knots) or its sum-to-zero spline basis on quantile knots (quantflag 1) or
+// on equally spaced knots / the density-adaptive walk.
+arma::Mat<double> makebasisdatorig_(arma::Mat<double> W, arma::Mat<double> X, arma::Col<int> nknots,
+                                    arma::Col<int> quantflag);
+arma::Mat<double> makebasisdat_(arma::Mat<double> W, arma::Mat<double> X, arma::Col<int> nknots,
+                                arma::Col<int> quantflag);
+
+// One side of a single cut-off: knots, basis at the observations and the
+// unit-information ordinate-root prior (left: below tau, forward root).
+zelmakebasisdatOU_ makebasisdatleftOU_(arma::Col<double> z, arma::Col<double> ztau, double tau,
+                                       double p, int mz, int mztau, int nminfar, int nminnear,
+                                       int quant, arma::Col<double> b0);
+zelmakebasisdatOU_ makebasisdatrightOU_(arma::Col<double> z, arma::Col<double> ztau, double tau,
+                                        double p, int mz, int mztau, int nminfar, int nminnear,
+                                        int quant, arma::Col<double> b0);
+
+// Additive designs with prior blocks: a linear block W, then one block per
+// column of X (linear, or a sum-to-zero spline with the unit-information
+// ordinate-root prior); b0 is consumed in block order.
+zelreg makebasisdatOU_(arma::Mat<double> W, arma::Mat<double> X, arma::Col<int> nknots,
+                       arma::Col<int> quantflag, arma::Col<double> b0);
+zelreg makebasisdatgivenknotsOU_(arma::Mat<double> W, arma::Mat<double> X, arma::Col<int> nknots,
+                                 arma::Col<int> quantflag, arma::field<arma::Col<double> > Kls,
+                                 arma::Col<double> b0);
+zelreg makebasisdatOU_(arma::Mat<double> X, arma::Col<int> nknots, arma::Col<int> quantflag,
+                       arma::Col<double> b0);
+zelmakebasisdatOU_ makebasisdatOU_(arma::Col<double> x, int nknots, int quantflag, int sumzero,
+                                   arma::Col<double> b0);
+zelreg makebasisdatOU_(arma::Mat<double> X, arma::Col<double> b0);
+
+// ---------------------------------------------------------------------------
 // Spline evaluation utilities
 // ---------------------------------------------------------------------------
 

@@ -383,4 +383,61 @@ arma::Mat<double> matinverse3(int n, double s, arma::Mat<double> X, arma::Mat<do
 arma::Col<double> ols_(arma::Col<double> y, arma::Mat<double> X, double& s2,
                        arma::Col<double>& se);
 
+// --- Seemingly-unrelated-regression designs (sure.cpp) ---------------------
+// Row e + m t of the result holds the regressors of equation e at
+// observation t in that equation's own columns, zeros elsewhere.
+arma::Mat<double> suremat_(arma::Mat<double> X, arma::Col<int> k);
+// Row t is b times the t-th block of length(b) rows of W.
+arma::Mat<double> multbpWsure_(arma::Row<double> b, arma::Mat<double> W);
+
+// --- Modified Cholesky factorisation (modchol.cpp) -------------------------
+// Upper-triangular R with R'R = G + E, E diagonal and non-negative.
+arma::Mat<double> modchol_(arma::Mat<double> G);
+
+// --- Finite-difference derivatives (derivatives.cpp) -----------------------
+typedef double (*zelcsaobjective)(arma::Col<double>, zelcsa);
+typedef double (*subvectorobjective)(arma::Col<double>, arma::Col<double>,
+                                     arma::Col<unsigned int>, arma::Mat<double>);
+typedef arma::Col<double> (*contributionfunction)(arma::Col<double>&, arma::Mat<double>&,
+                                                  arma::Col<double>&);
+
+void gradp_(arma::Row<double>& g, zelcsaobjective f, arma::Col<double> x, zelcsa o);
+void gradp_(arma::Row<double>& g, zelcsaobjective f, arma::Col<double> x, zelcsa o,
+            arma::Col<unsigned int> idx);
+arma::Col<double> gradp_(zelcsaobjective f, arma::Col<double> x, zelcsa o);
+arma::Row<double> gradpp_(subvectorobjective f, arma::Col<double> xs, arma::Col<double> x,
+                          arma::Col<unsigned int> idx, arma::Mat<double> data);
+void hessp_(arma::Mat<double>& H, zelcsaobjective f, arma::Col<double> x, zelcsa o);
+void hessp_(arma::Mat<double>& H, zelcsaobjective f, arma::Col<double> x, zelcsa o,
+            arma::Col<unsigned int> idx);
+arma::Mat<double> hesspp_(subvectorobjective f, arma::Col<double> xs, arma::Col<double> x,
+                          arma::Col<unsigned int> idx, arma::Mat<double> data);
+arma::Mat<double> jacobp_(contributionfunction f, arma::Col<double>& a, arma::Mat<double>& m,
+                          arma::Col<double>& x);
+
+// --- Line searches (linesearch.cpp) ----------------------------------------
+// Backtracking search along p from xold for a sufficient decrease of func;
+// p is capped to length stpmax in place.  check is true when the step became
+// too small (x is then reset to xold).
+void linesearch(arma::Col<double>& xold, double fold, arma::Col<double>& g,
+                arma::Col<double>& p, arma::Col<double>& x, double& f, double stpmax,
+                bool& check, double (*func)(arma::Col<double>));
+// The same over the coordinates idx only; x holds the full point on entry.
+void linesearchp(arma::Col<double>& xold, double fold, arma::Col<double>& g,
+                 arma::Col<double>& p, arma::Col<double>& x, double& f, double stpmax,
+                 bool& check, double (*func)(arma::Col<double>), arma::Col<unsigned int> idx);
+
+// --- Newton-type optimisers (optimise.cpp) ---------------------------------
+// First and second derivative in psi = log(scale^2) of the Student-t
+// log-likelihood of the residuals e.
+double tgrad_(double psi, arma::Col<double> e, double nu);
+double thess_(double psi, arma::Col<double> e, double nu);
+// niter Newton steps from psi; v = -1/(second derivative) of the last step.
+double newtonraphsontpsi_(double psi, arma::Col<double> e, double nu, int niter, double& v);
+// Maximises the summed contributions of f by steps with the outer product of
+// the numerical Jacobian as curvature.
+void maximize_(contributionfunction f, arma::Col<double>& a, arma::Mat<double>& m,
+               arma::Col<double>& x0, int maxiter, arma::Col<double>& mg, arma::Col<double>& x, arma::Mat<double>& vinv,
+               arma::Mat<double>& opg);
+
 #endif

@@ -33,7 +33,7 @@ rdsegmentsettings settings(const arma::Col<double>& p, const arma::Col<int>& mz,
 // The W0 block at index k: precision W0'W0, mean from beta0 at the cursor.
 void addW0block(zelrddat& d, arma::uword k, const arma::Col<double>& beta0, int& cursor) {
     if (d.W0.n_cols == 0) throw std::invalid_argument("data set: W0 has no columns");
-    const arma::Col<double> m = rdbeta0slice(beta0, cursor, d.W0.n_cols);
+    const arma::Col<double> m = priorvalues(beta0, cursor, d.W0.n_cols, "data set");
     cursor += int(d.W0.n_cols);
     rdjoinblock(d, k, linearprior(d.W0, m, 1.0), cursor);
     d.Bls(k) = d.W0;
@@ -63,7 +63,7 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
         ordinateprior blk;
         if (nknots(i) <= 4) {
             B = x;
-            blk = linearprior(B, rdbeta0slice(beta0, cursor, 1), 1.0);
+            blk = linearprior(B, priorvalues(beta0, cursor, 1, "data set"), 1.0);
             cursor += 1;
         } else {
             const arma::Col<double> knots =
@@ -72,7 +72,7 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
             d.Kls(u) = knots;
             const zelsplinemakedat sp = makesplinedat_(x, knots, 1, 0, 1);
             B = sp.Z;
-            const arma::Col<double> ab = rdbeta0slice(beta0, cursor, 2);
+            const arma::Col<double> ab = priorvalues(beta0, cursor, 2, "data set");
             blk = rdrootprior(B, sp.Dfwd, true, ab(0), ab(1), true);
             cursor += 2;
         }

@@ -34,13 +34,3 @@ void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int curso
         d.A0inv_ = blockdiag_(d.A0inv_, blk.A0inv);
     }
 }
-
-arma::Col<double> rdbeta0slice(const arma::Col<double>& beta0, arma::uword pos, arma::uword count) {
-    if (count == 0) return arma::Col<double>();
-    if (pos + count > beta0.n_elem)
-        throw std::invalid_argument("data set: beta0 has " + std::to_string(beta0.n_elem) +
-                                    " values, but the prior blocks need entries " +
-                                    std::to_string(pos) + " to " +
-                                    std::to_string(pos + count - 1));
-    return beta0.rows(pos, pos + count - 1);
-}

@@ -55,10 +55,6 @@ ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D
 // stacked and block-diagonal ones; cursor is the beta0 position after it.
 void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int cursor);
 
-// count values of beta0 from pos, refused clearly when beta0 is too short.
-arma::Col<double> rdbeta0slice(const arma::Col<double>& beta0, arma::uword pos,
-                               arma::uword count);
-
 // Knot and prior settings of the segments.
 struct rdsegmentsettings {
     arma::Col<double> p;

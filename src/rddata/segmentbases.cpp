@@ -83,7 +83,7 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
     checklength(s.mzdel, S, "mzdel");
     checklength(s.nminfar, S, "nminfar");
     checklength(s.nminnear, S, "nminnear");
-    rdbeta0slice(s.beta0, 0, 2 * S);
+    priorvalues(s.beta0, 0, 2 * S, "data set");
 
     d.del.set_size(S);
     d.Kls.set_size(S);

@@ -87,6 +87,10 @@ ordinateprior ordinaterootprior(const arma::Mat<double>& D, bool forward,
                                 const arma::Mat<double>& Pa, const arma::Mat<double>& Na, double a,
                                 double b, bool meanthroughroot);
 
+// count prior values of b0 from pos; who names the caller when b0 is too short.
+arma::Col<double> priorvalues(const arma::Col<double>& b0, arma::uword pos, arma::uword count,
+                              const char* who);
+
 // Prior of a linearly entering block with design X: precision X'X / s.
 ordinateprior linearprior(const arma::Mat<double>& X, const arma::Col<double>& mean, double s);
 

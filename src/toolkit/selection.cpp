@@ -3,6 +3,12 @@
 // interval numbers against cut points, group row ranges and permutations.
 #include "toolkit/toolkit.h"
 
+arma::Col<unsigned int> allpositions_(arma::uword n) {
+    arma::Col<unsigned int> out(n);
+    for (arma::uword i = 0; i < n; ++i) out(i) = i;
+    return out;
+}
+
 arma::Col<unsigned int> findz_(arma::Col<double> x) { return arma::find(x == 0.0); }
 
 arma::Col<unsigned int> findnz_(arma::Col<double> x) { return arma::find(x != 0.0); }

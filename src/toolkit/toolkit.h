@@ -297,6 +297,7 @@ arma::Col<int> maxindc_(arma::Mat<double> x);
 
 // --- Index search and selection (selection.cpp) ----------------------------
 // Positions are 0-based; catind_ numbers intervals from 1, catinds_ from 0.
+arma::Col<unsigned int> allpositions_(arma::uword n);  // 0, 1, ..., n - 1
 arma::Col<unsigned int> findz_(arma::Col<double> x);
 arma::Col<unsigned int> findnz_(arma::Col<double> x);
 arma::Col<unsigned int> findindge_(arma::Col<double> x, double lo, double hi);

@@ -51,6 +51,9 @@ std::string error_of(F f) {
     return "";
 }
 
+// A 1 x 1 matrix.
+inline arma::mat m11(double v) { return arma::mat(1, 1, arma::fill::value(v)); }
+
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

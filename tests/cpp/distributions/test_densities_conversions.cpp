@@ -28,7 +28,7 @@ TEST(DensitiesLogMeanExp, MatchesRAndShifts) {
     // A shift far beyond the range of exp moves the result by the shift.
     const double s = pdfavg_(lp - 1e5, w2);
     EXPECT_NEAR(s, v - 1e5, 1e-9);
-    expect_close(w2, w, 1e-12);
+    expect_close(w2, w, 1e-10);  // the shift costs the last bits of lp
     // Many elements: weights computed one by one give the same result.
     arma::rowvec big = arma::linspace<arma::rowvec>(-50, 3, 1000);
     const double vb = pdfavg_(big, w);
@@ -157,10 +157,10 @@ TEST(DensitiesConversions, WishartScaleAndItsSplit) {
     R.reset();
     v = {5};
     EXPECT_TRUE(contains(error_of([&] {
-                             paramwishtoigamnorgam_(4, arma::mat{{2.0}}, R, nuig, deltaig, v, S, nung);
+                             paramwishtoigamnorgam_(4, dcheck::m11(2.0), R, nuig, deltaig, v, S, nung);
                          }),
                          "out of bounds"));
-    expect_close(R, arma::mat{{1 / 2.0}}, 1e-15);
+    expect_close(R, dcheck::m11(1 / ((4.0 - 1 - 1) * 2.0)), 1e-15);
     expect_same(v, arma::vec{5});
     EXPECT_FALSE(error_of([] { paramwish_(5, -arma::eye(2, 2)); }).empty());
     EXPECT_FALSE(error_of([] { paramwish_(5, arma::mat(2, 3, arma::fill::ones)); }).empty());

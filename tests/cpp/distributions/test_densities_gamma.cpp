@@ -128,7 +128,7 @@ TEST(DensitiesDirichlet, ClosedForms) {
 
 TEST(DensitiesWishart, OneDimensionIsTheGammaOrInverseGamma) {
     for (double nu : {1.0, 4.5}) {
-        const arma::mat w = {{2.3}}, a = {{0.6}};
+        const arma::mat w = dcheck::m11(2.3), a = dcheck::m11(0.6);
         EXPECT_EQ(pdfwish1_(w, a, nu), pdfg1_(2.3, nu / 2, 0.6 / 2));
         EXPECT_EQ(pdfiwish1_(w, a, nu), pdfig1_(2.3, nu / 2, 0.6 / 2));
     }

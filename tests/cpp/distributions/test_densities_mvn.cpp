@@ -31,7 +31,7 @@ TEST(DensitiesMvn, MatchesRFormulaAndItsRootForm) {
     const arma::vec x = {1, 2, 3};
     EXPECT_NEAR(pdfmvn1_(x, mu, arma::eye(3, 3)),
                 -1.5 * 1.8378770664093453 - arma::dot(x - mu, x - mu) / 2, 1e-14);
-    EXPECT_NEAR(pdfmvn1_(arma::vec{1.3}, arma::vec{0.2}, arma::mat{{2.5}}),
+    EXPECT_NEAR(pdfmvn1_(arma::vec{1.3}, arma::vec{0.2}, dcheck::m11(2.5)),
                 pdfnor1_(1.3, 0.2, 1 / 2.5), 1e-14);
     EXPECT_EQ(pdfmvn1_(arma::vec(), arma::vec(), arma::mat()), 0.0);
 }

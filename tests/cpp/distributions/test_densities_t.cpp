@@ -101,7 +101,7 @@ TEST(DensitiesT, MultivariateMatchesRFormula) {
         }
     }
     // k = 1 agrees with the scalar precision form.
-    EXPECT_NEAR(pdfmvt1_(arma::vec{1.3}, arma::vec{0.2}, arma::mat{{2.5}}, 3.0),
+    EXPECT_NEAR(pdfmvt1_(arma::vec{1.3}, arma::vec{0.2}, dcheck::m11(2.5), 3.0),
                 pdfmvt1_(1.3, 0.2, 2.5, 3.0), 1e-14);
     EXPECT_EQ(pdfmvt1_(arma::vec(), arma::vec(), arma::mat(), 3.0), 0.0);
     EXPECT_TRUE(contains(error_of([&] { pdfmvt1_(x, mu.head(2), P3, 3.0); }), "subtraction"));

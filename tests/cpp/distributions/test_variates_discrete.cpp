@@ -140,7 +140,7 @@ TEST(VariatesDiscrete, NegativeCountsAreRefusedBeforeDrawing) {
         [] { rndintwr_(arma::Col<unsigned int>{1}, -1); },
         [] { discret1_(arma::vec{1}, arma::vec{1}, -1); },
         [] { discret3_(arma::vec{1}, arma::vec{1}, -1); },
-        [] { discret3_(arma::mat{{1}}, arma::vec{1}, -1); },
+        [] { discret3_(vt::scalar(1), arma::vec{1}, -1); },
         [] { discrete1_(-1, 2); },
         [] { discrete1_(2, -1); },
         [] { rndint_(3, -2); },

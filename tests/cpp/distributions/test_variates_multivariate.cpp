@@ -40,12 +40,12 @@ TEST(VariatesMultivariate, DrawOrderEqualsR) {
     const std::vector<Case> cases = {
         {"rndmvn1_", [] { return arma::mat(rndmvn1_(mu3, P3)); },
          "mu + backsolve(chol(P), rnorm(3))"},
-        {"rndmvn1_ scalar", [] { return arma::mat(rndmvn1_(arma::vec{2}, arma::mat{{4}})); },
+        {"rndmvn1_ scalar", [] { return arma::mat(rndmvn1_(arma::vec{2}, vt::scalar(4))); },
          "2 + rnorm(1) / 2"},
         {"rndmvt1_", [] { return arma::mat(rndmvt1_(5.0, mu3, P3)); },
          "{x <- backsolve(chol(P), rnorm(3)); s <- sqrt(rchisq(1, 5) / 5); x / s + mu}"},
         {"rndmvn_", [] { return arma::mat(rndmvn_(mu3, P3)); }, "mu + t(chol(P)) %*% rnorm(3)"},
-        {"rndmvn_ scalar", [] { return arma::mat(rndmvn_(arma::vec{2}, arma::mat{{9}})); },
+        {"rndmvn_ scalar", [] { return arma::mat(rndmvn_(arma::vec{2}, vt::scalar(9))); },
          "2 + 3 * rnorm(1)"},
         {"rndmvt_", [] { return arma::mat(rndmvt_(4.0, mu3, P3)); },
          "{y <- t(chol(P)) %*% rnorm(3); s <- sqrt(rchisq(1, 4) / 4); y / s + mu}"},
@@ -59,13 +59,13 @@ TEST(VariatesMultivariate, DrawOrderEqualsR) {
          },
          "{Z <- matrix(rnorm(6), 2, 3); U <- matrix(c(2, 0.5, 0.5, 1), 2);"
          " matrix(1:6, 2, byrow = TRUE) + t(chol(U)) %*% Z %*% chol(P)}"},
-        {"rmatn_ 1x1", [] { return rmatn_(arma::mat{{1}}, arma::mat{{4}}, arma::mat{{9}}, 1, 1); },
+        {"rmatn_ 1x1", [] { return rmatn_(vt::scalar(1), vt::scalar(4), vt::scalar(9), 1, 1); },
          "1 + 2 * rnorm(1) * 3"},
         {"rndw_ p = 3", [] { return rndw_(6.0, P3); },
          "{A <- matrix(0, 3, 3); A[1, 1] <- sqrt(rchisq(1, 6)); A[2, 1] <- rnorm(1);"
          " A[2, 2] <- sqrt(rchisq(1, 5)); A[3, 1] <- rnorm(1); A[3, 2] <- rnorm(1);"
          " A[3, 3] <- sqrt(rchisq(1, 4)); R <- chol(P); t(R) %*% A %*% t(A) %*% R}"},
-        {"rndw_ p = 1", [] { return rndw_(3.0, arma::mat{{2}}); }, "2 * rchisq(1, 3)"},
+        {"rndw_ p = 1", [] { return rndw_(3.0, vt::scalar(2)); }, "2 * rchisq(1, 3)"},
         {"rndw_ empty", [] { return rndw_(3.0, arma::mat()); }, "matrix(numeric(0), 0, 0)"},
         {"rndiw_", [] { return rndiw_(7.0, P3); },
          "{S <- solve(P); A <- matrix(0, 3, 3); A[1, 1] <- sqrt(rchisq(1, 7)); A[2, 1] <- rnorm(1);"

@@ -6,8 +6,8 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 struct StreamCase {
     const char* name;
@@ -39,8 +39,8 @@ TEST(VariatesStream, ScalarsEqualR) {
         {"rndc_(3.5)", [] { return scalar(rndc_(3.5)); }, "rchisq(1, 3.5)"},
         {"rndc_(0)", [] { return scalar(rndc_(0.0)); }, "rgamma(1, 0, scale = 2)"},
         {"rndc_(-1)", [] { return scalar(rndc_(-1.0)); }, "NaN"},
-        {"rndc_(Inf)", [] { return scalar(rndc_(inf)); }, "NaN"},
-        {"rndc_(NaN)", [] { return scalar(rndc_(nan)); }, "NaN"},
+        {"rndc_(Inf)", [] { return scalar(rndc_(kInf)); }, "NaN"},
+        {"rndc_(NaN)", [] { return scalar(rndc_(kNaN)); }, "NaN"},
         {"rndt_(5, 1, 4)", [] { return scalar(rndt_(5.0, 1.0, 4.0)); },
          "{z <- rnorm(1); w <- rchisq(1, 5); ((z * 2) / sqrt(w / 5)) + 1}"},
         {"rndt_()", [] { return scalar(rndt_()); },
@@ -50,8 +50,8 @@ TEST(VariatesStream, ScalarsEqualR) {
         {"rndg_(0)", [] { return scalar(rndg_(0.0)); }, "0"},
         {"rndg_(-0)", [] { return scalar(rndg_(-0.0)); }, "0"},
         {"rndg_(-1)", [] { return scalar(rndg_(-1.0)); }, "NaN"},
-        {"rndg_(NaN)", [] { return scalar(rndg_(nan)); }, "NaN"},
-        {"rndg_(Inf)", [] { return scalar(rndg_(inf)); }, "NaN"},
+        {"rndg_(NaN)", [] { return scalar(rndg_(kNaN)); }, "NaN"},
+        {"rndg_(Inf)", [] { return scalar(rndg_(kInf)); }, "NaN"},
         {"rndg_(2.5, 2)", [] { return scalar(rndg_(2.5, 2.0)); }, "rgamma(1, 2.5) / 2"},
         {"rndg_(0, 2)", [] { return scalar(rndg_(0.0, 2.0)); }, "0"},
         {"rndig_(2.5, 2)", [] { return scalar(rndig_(2.5, 2.0)); }, "2 / rgamma(1, 2.5)"},
@@ -88,7 +88,7 @@ TEST(VariatesStream, MatricesAreFilledColumnByColumn) {
         {"rndn_(2, 3)", [] { return rndn_(2, 3); }, "matrix(rnorm(6), 2, 3)"},
         {"rndb_(2, 3, 2, 3)", [] { return rndb_(2, 3, 2.0, 3.0); }, "matrix(rbeta(6, 2, 3), 2, 3)"},
         {"rndc_(2, 3, 4)", [] { return rndc_(2, 3, 4.0); }, "matrix(rchisq(6, 4), 2, 3)"},
-        {"rndc_(2, 2, NaN)", [] { return rndc_(2, 2, nan); }, "matrix(NaN, 2, 2)"},
+        {"rndc_(2, 2, NaN)", [] { return rndc_(2, 2, kNaN); }, "matrix(NaN, 2, 2)"},
         {"rndg_(2, 3, 1.5)", [] { return rndg_(2, 3, 1.5); }, "matrix(rgamma(6, 1.5), 2, 3)"},
         {"rndg_(2, 3, 0)", [] { return rndg_(2, 3, 0.0); }, "matrix(0, 2, 3)"},
         {"rndg_(2, 3, -1)", [] { return rndg_(2, 3, -1.0); }, "matrix(NaN, 2, 3)"},
@@ -105,7 +105,7 @@ TEST(VariatesStream, PerElementParameters) {
     check_cases({
         {"rndg_((2, 0, -1, 3))", [] { return arma::mat(rndg_(arma::Col<double>{2, 0, -1, 3})); },
          "c(rgamma(1, 2), 0, NaN, rgamma(1, 3))"},
-        {"rndc_((1, 2.5, Inf))", [] { return arma::mat(rndc_(arma::Col<double>{1, 2.5, inf})); },
+        {"rndc_((1, 2.5, Inf))", [] { return arma::mat(rndc_(arma::Col<double>{1, 2.5, kInf})); },
          "c(rchisq(1, 1), rchisq(1, 2.5), NaN)"},
         {"rndc_(empty)", [] { return arma::mat(rndc_(arma::Col<double>())); }, "numeric(0)"},
         {"rndg_(2x2)", [] { return rndg_(arma::Mat<double>{{1, 3}, {2, 4}}); },

@@ -36,7 +36,7 @@ TEST(RexchangeGridSummaries, BlockBasesAgainstDirectComputation) {
 TEST(RexchangeGridSummaries, PopulationSdAndEmptyDraws) {
     arma::Col<int> s = {1, 1};
     arma::field<arma::mat> B(2, 1);
-    B(1, 0) = arma::mat{{1.0}};
+    B(1, 0) = arma::mat(1, 1, arma::fill::ones);
     arma::mat D = {{0, 0}, {1, 3}};
     arma::mat gsd;
     arma::mat ghat = calculateghatgsd_(B, s, D, 1, gsd);

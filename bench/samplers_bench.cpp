@@ -1,6 +1,7 @@
 // Benchmark entry for bench/samplers.R: runs one smoothness-prior sampler of
 // the installed korvel library on a given design and times it.
 // [[Rcpp::depends(RcppArmadillo)]]
+// [[Rcpp::plugins(cpp17)]]
 #include "smoothing/smoothing.h"
 
 #include <chrono>

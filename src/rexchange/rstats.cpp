@@ -1,8 +1,9 @@
 // Statistics computed by R: quantiles, means and standard deviations with
 // missing values removed, Student-t quantiles, inefficiency factors and coda
-// mcmc objects.  Evaluation goes through Rcpp_eval, so an R error arrives as
-// an Rcpp::eval_error ("Evaluation error: <message>.") and an interrupt as
-// an interruption exception.
+// mcmc objects.  Missing values are dropped with na.rm = TRUE (R's mean
+// honours only a logical TRUE).  Evaluation goes through Rcpp_eval, so an R
+// error arrives as an Rcpp::eval_error ("Evaluation error: <message>.") and
+// an interrupt as an interruption exception.
 #include "rexchange/rexchange.h"
 
 #include <stdexcept>
@@ -42,7 +43,7 @@ double quantiles_(arma::Col<double> x, double p) {
 
 arma::Col<double> quantile_(arma::Col<double> x, arma::Col<double> p) {
     return rtoaclone_(callr_("package:stats", "quantile",
-                             Rcpp::List::create(x, Rcpp::Named("probs") = p, Rcpp::Named("na.rm") = 1)));
+                             Rcpp::List::create(x, Rcpp::Named("probs") = p, Rcpp::Named("na.rm") = true)));
 }
 
 arma::Mat<double> quantilem_(arma::Mat<double> X, arma::Col<double> p) {
@@ -61,16 +62,16 @@ arma::Mat<double> quantile0_(arma::Col<double> x, int k) {
     g(k - 1) = 1.0;
     arma::Col<double> q =
         rtoa_(callr_("package:stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = g,
-                                                                     Rcpp::Named("na.rm") = 1)));
+                                                                     Rcpp::Named("na.rm") = true)));
     return arma::join_rows(g, q);
 }
 
 double meancna_(arma::Col<double> x) {
-    return rtodouble_(callr_("package:base", "mean", Rcpp::List::create(x, Rcpp::Named("na.rm") = 1)));
+    return rtodouble_(callr_("package:base", "mean", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
 }
 
 double sdcna_(arma::Col<double> x) {
-    return rtodouble_(callr_("package:stats", "sd", Rcpp::List::create(x, Rcpp::Named("na.rm") = 1)));
+    return rtodouble_(callr_("package:stats", "sd", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
 }
 
 template <class Statistic>

@@ -3,6 +3,8 @@
 #include "rexchange/rexchange.h"
 #include "distributions/distributions.h"
 
+#include <cmath>
+
 arma::Col<double> summaryprobs_() { return arma::Col<double>{0.5, 0.025, 0.975}; }
 
 // Per column of D: mean, sd (divisor n - 1) and the three quantiles.
@@ -36,8 +38,9 @@ arma::Mat<double> summarymvt_(arma::Col<double> m, arma::Mat<double> S, arma::Ma
 }
 
 arma::Mat<double> summaryig_(double nu, double delta) {
-    double sd = NA_REAL;  // stays NA when the sd does not exist
+    double sd = NA_REAL;
     double mean = igammsd_(nu, delta, sd);
+    if (std::isnan(sd)) sd = NA_REAL;  // the sd does not exist for nu/2 <= 2
     arma::Mat<double> draws = rndig_(20000, 1, nu * 0.5, delta * 0.5);
     arma::Mat<double> Q = quantilem_(draws, summaryprobs_());
     arma::Row<double> moments = {mean, sd};

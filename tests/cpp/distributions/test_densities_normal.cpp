@@ -236,3 +236,24 @@ TEST(DensitiesNormal, TruncatedIdentities) {
     EXPECT_EQ(pdfnor1na_(0.0, 0.0, 1.0, -inf), inf);
     EXPECT_TRUE(std::isnan(pdfnor1an_(0.0, 0.0, 1.0, R_NaN)));
 }
+
+// From 240 elements Armadillo evaluates log and sqrt on several threads; the
+// values stay those of the scalar forms.
+TEST(DensitiesNormal, LongVectorsEqualTheScalarForms) {
+    const arma::uword n = 1500;
+    const arma::vec x = arma::linspace(-60, 60, n), mu = arma::linspace(-1, 2, n),
+                    s2 = arma::linspace(0.05, 30, n), a = x - 1;
+    arma::vec nor(n), tr(n), t(n), g(n), ig(n);
+    for (arma::uword i = 0; i < n; ++i) {
+        nor(i) = pdfnor1_(x(i), mu(i), s2(i));
+        tr(i) = pdfnor1an_(x(i), mu(i), s2(i), a(i));
+        t(i) = pdft1_(x(i), mu(i), 2.5, 3.5);
+        g(i) = pdfg1_(s2(i), s2(i) + 1, 2 * s2(i));
+        ig(i) = pdfig1_(s2(i), s2(i) + 1, 2 * s2(i));
+    }
+    expect_same(pdfnor1_(x, mu, s2), nor, "pdfnor1_");
+    expect_same(pdfnor1an_(x, mu, s2, a), tr, "pdfnor1an_");
+    expect_same(pdft1_(x, mu, 2.5, 3.5), t, "pdft1_");
+    expect_same(pdfg1_(s2, arma::vec(s2 + 1), arma::vec(2 * s2)), g, "pdfg1_");
+    expect_same(pdfig1vvv_(s2, arma::vec(s2 + 1), arma::vec(2 * s2)), ig, "pdfig1vvv_");
+}

@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "smoothing/smoothing.h"
 
+#include <limits>
 #include <string>
 
 namespace st {
@@ -99,11 +100,12 @@ struct settings {
     double s2mean = 0.1, s2sd = 0.1;
     arma::vec lam0 = {1.0, 1.0}, lamsd = {1.0, 1.0}, lamc = {1.0, 1.0};
     double nu = 4.0;
-    int nsplit = -1;  // -1: the design's split
+    int nsplit = designsplit;
+    static const int designsplit = std::numeric_limits<int>::min();  // the design's split
 };
 
 inline zelreg run(sampler s, const design& d, int n0, int m, const settings& p = settings()) {
-    const int nsplit = p.nsplit < 0 ? d.nsplit : p.nsplit;
+    const int nsplit = p.nsplit == settings::designsplit ? d.nsplit : p.nsplit;
     switch (s) {
         case sampler::gauss:
             return gaussregnclamk_(d.y, d.X, d.beta0r, d.beta0ls, d.A0inv, d.A0invls, d.A0, d.A0ls,

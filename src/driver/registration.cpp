@@ -5,6 +5,7 @@
 #include <R_ext/Rdynload.h>
 
 static const R_CallMethodDef callMethods[] = {
+    {"_korvel_korvelvdxlam0", (DL_FUNC)&_korvel_korvelvdxlam0, 26},
     {"_korvel_summaryout", (DL_FUNC)&_korvel_summaryout, 1},
     {"_korvel_rndgnew", (DL_FUNC)&_korvel_rndgnew, 3},
     {NULL, NULL, 0}

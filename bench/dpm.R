@@ -1,8 +1,9 @@
 # Benchmark of the two-sided Dirichlet-process scale-mixture sampler
-# dpmregnufixedlamk1_ on a simulated regression-discontinuity design (about
-# 30 spline ordinates, errors from a two-component scale mixture).  Prints the
+# dpmregnufixedlamk1_ on the simulated regression-discontinuity design of
+# bench/samplers.R (n = 10,000, 30 spline ordinates).  Prints the
 # time per sweep (main and both reduced runs together) and the time of the
-# likelihood step (two likdp3_ calls of 2,500 orderings each).
+# likelihood step (two likdp3_ calls of 2,500 orderings each, timed apart
+# from the run at its posterior means of beta and the scales).
 #   R_LIBS=<library with korvel> Rscript bench/dpm.R
 # Settings through the environment: KORVEL_BENCH_N (10000), KORVEL_BENCH_BURNIN
 # (100), KORVEL_BENCH_DRAWS (200).
@@ -46,7 +47,7 @@ Rcpp::List dpmbench(arma::vec y, arma::mat X, arma::mat A0inv, arma::mat P, int 
     const arma::vec ones(2, arma::fill::ones);
     auto t0 = std::chrono::steady_clock::now();
     zelreg r = dpmregnufixedlamk1_(y, X, arma::zeros<arma::vec>(2 * K), beta0ls, A0inv, blocks,
-                                   A0inv, blocks, chol, kf, 0.05, 0.05, nsplit, ones, ones,
+                                   A0inv, blocks, chol, kf, 0.1, 0.1, nsplit, ones, ones,
                                    ones, 1.0, 1.0, 4.0, burnin, ndraws);
     const double total = seconds_since(t0);
 
@@ -62,21 +63,22 @@ Rcpp::List dpmbench(arma::vec y, arma::mat X, arma::mat A0inv, arma::mat P, int 
 }
 ')
 
-set.seed(1)
-n0 <- n %/% 2; n1 <- n - n0
-z <- c(sort(runif(n0, -1, 0)), sort(runif(n1, 0, 1)))
-y <- sin(2 * z) + 0.5 * (z >= 0) +
-  ifelse(runif(n) < 0.8, rnorm(n, 0, 0.1), rnorm(n, 0, 1))
-K <- 15
-hat <- function(x, knots) outer(x, knots, function(a, b) pmax(0, 1 - abs(a - b) / diff(knots)[1]))
-X <- rbind(cbind(hat(z[1:n0], seq(-1, 0, length.out = K)), matrix(0, n0, K)),
-           cbind(matrix(0, n1, K), hat(z[n0 + 1:n1], seq(0, 1, length.out = K))))
-P <- 10 * crossprod(diff(diag(K), differences = 2)) + 0.1 * diag(K)
+# The design and outcome of bench/samplers.R.
+set.seed(20240101)
+M <- 15
+z <- sort(runif(n, -1, 1))
+left <- z < 0
+hat <- function(x, knots) pmax(0, 1 - abs(outer(x, knots, "-")) / (knots[2] - knots[1]))
+X <- matrix(0, n, 2 * M)
+X[left, 1:M] <- hat(z[left], seq(-1, 0, length.out = M))
+X[!left, M + 1:M] <- hat(z[!left], seq(0, 1, length.out = M))
+y <- ifelse(left, sin(2 * z), 1 + z - z^2) + 0.3 * rnorm(n)
+P <- crossprod(diff(diag(M), differences = 2)) + 0.01 * diag(M)
 
-out <- dpmbench(y, X, kronecker(diag(2), P), P, K, n0, burnin, ndraws)
+out <- dpmbench(y, X, kronecker(diag(2), P), P, M, sum(left), burnin, ndraws)
 sweeps <- burnin + 3 * ndraws
 cat(sprintf("dpmregnufixedlamk1_: n = %d, k = %d, %d burn-in + %d kept draws (+ 2 reduced runs)\n",
-            n, 2 * K, burnin, ndraws))
+            n, 2 * M, burnin, ndraws))
 cat(sprintf("  time per sweep (main and reduced runs): %.2f ms\n",
             1000 * (out$total - out$likelihood) / sweeps))
 cat(sprintf("  likelihood step (2 x 2,500 orderings of likdp3_): %.2f s\n", out$likelihood))

@@ -6,19 +6,20 @@ suppressPackageStartupMessages(library(Rcpp))
 
 so <- system.file("libs", "korvel.so", package = "korvel")
 if (!nzchar(so)) stop("korvel is not installed on R_LIBS")
-libdir <- dirname(so)
-# Rcpp's RNG entry points are looked up in the Rcpp package loaded into R.
-loadNamespace("korvel")
 
 old <- Sys.getenv("PKG_LIBS")
-Sys.setenv(PKG_LIBS = sprintf("'%s' -Wl,-rpath,'%s'", so, libdir))
+Sys.setenv(PKG_LIBS = sprintf("'%s' -Wl,-rpath,'%s'", so, dirname(so)))
+# rng::enterscope/exitscope open and close korvel's RNG scope: only the
+# outermost fetches and stores R's generator state.
 cppFunction('
 double rndn_many(int n) {
-    // The RNG scope of this call is the outer scope of every rndn_() below.
+    rng::enterscope();
     double s = 0.0;
     for (int i = 0; i < n; ++i) s += rndn_();
+    rng::exitscope();
     return s;
-}', includes = "double rndn_();")
+}', includes = c("double rndn_();",
+                 "namespace rng { void enterscope(); void exitscope(); }"))
 Sys.setenv(PKG_LIBS = old)
 
 n <- 1e7

@@ -26,9 +26,20 @@
 
 // Building blocks of the variates.
 namespace rng {
-// R's generator state is fetched when the outermost scope opens and stored back
-// when it closes; a nested scope only counts.
-using Scope = Rcpp::RNGScope;
+// The RNG scope.  enterscope() fetches R's generator state (through Rcpp's
+// enterRNGScope) only when no scope is open, exitscope() stores it back (Rcpp's
+// exitRNGScope) when the outermost scope closes; a nested scope only counts.
+// A .Call routine that opens this scope around its body makes every draw
+// inside it cheap.
+void enterscope();
+void exitscope();
+class Scope {
+public:
+    Scope() { enterscope(); }
+    ~Scope() { exitscope(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
 
 // Refuses a negative count or size of routine with std::invalid_argument.
 void checkcount(const char* routine, int n);

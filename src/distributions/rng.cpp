@@ -10,6 +10,18 @@
 
 namespace rng {
 
+// Number of open RNG scopes; 0 between calls.
+int scopedepth = 0;
+
+void enterscope() {
+    if (scopedepth == 0) Rcpp::internal::enterRNGScope();
+    ++scopedepth;
+}
+
+void exitscope() {
+    if (--scopedepth == 0) Rcpp::internal::exitRNGScope();
+}
+
 void checkcount(const char* routine, int n) {
     if (n < 0)
         throw std::invalid_argument(std::string(routine) +

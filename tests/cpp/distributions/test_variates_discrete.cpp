@@ -101,7 +101,7 @@ TEST(VariatesDiscrete, SampleThroughRcpp) {
     rh::set_seed(6);
     int a, b;
     {
-        Rcpp::RNGScope outer;
+        rng::Scope outer;
         a = discret1rcpp_(x, p);
         b = discret1rcpp_(x, p);
     }

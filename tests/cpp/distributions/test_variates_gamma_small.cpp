@@ -67,7 +67,7 @@ TEST(VariatesGammaSmall, ColumnsAndVectorAgree) {
 
 TEST(VariatesGammaSmall, MomentsMatchTheGammaDistribution) {
     rh::set_seed(17);
-    Rcpp::RNGScope outer;
+    rng::Scope outer;
     const int n = 20000;
     for (double a : {0.2, 0.6, 1.0}) {
         arma::vec x = rndgale1_(n, a);

@@ -103,7 +103,7 @@ TEST(VariatesMultivariate, NormalAndStudentMoments) {
     arma::mat a(3, n), b(3, n), c(3, n), d(3, n);
     rh::set_seed(101);
     {
-        Rcpp::RNGScope outer;
+        rng::Scope outer;
         for (int i = 0; i < n; ++i) {
             a.col(i) = rndmvn1_(mu3, P3);
             b.col(i) = rndmvn_(mu3, P3);
@@ -127,7 +127,7 @@ TEST(VariatesMultivariate, MatrixNormalMoments) {
     arma::mat draws(6, n);
     rh::set_seed(102);
     {
-        Rcpp::RNGScope outer;
+        rng::Scope outer;
         for (int i = 0; i < n; ++i) draws.col(i) = arma::vectorise(rmatn_(M, U, V, 3, 2));
     }
     expect_moments(draws, arma::vectorise(M), arma::kron(V, U));
@@ -142,7 +142,7 @@ TEST(VariatesMultivariate, WishartAndDirichletMeans) {
     const arma::vec alpha{1.5, 3, 0.5};
     rh::set_seed(103);
     {
-        Rcpp::RNGScope outer;
+        rng::Scope outer;
         for (int i = 0; i < n; ++i) {
             W += rndw_(nu, S);
             IW += rndiw_(nu, S);

@@ -115,11 +115,15 @@ TEST(VariatesStream, PerElementParameters) {
     });
 }
 
-TEST(VariatesStream, ScalarDrawsInsideOneScopeContinueTheStream) {
+namespace {
+
+// Draws of several kinds inside one outer scope of type S.
+template <class S>
+void expect_continuous_stream() {
     rh::set_seed(5);
     arma::vec got(6);
     {
-        Rcpp::RNGScope outer;
+        S outer;
         for (int i = 0; i < 3; ++i) got(i) = rndn_();
         got(3) = rndu_();
         got(4) = rndg_(2.0);
@@ -129,6 +133,39 @@ TEST(VariatesStream, ScalarDrawsInsideOneScopeContinueTheStream) {
     vt::Replay want = vt::replay(5, "c(rnorm(3), runif(1), rgamma(1, 2), rchisq(1, 3))");
     EXPECT_TRUE(vt::same(got, want.values));
     EXPECT_EQ(next, want.next);
+}
+
+}  // namespace
+
+TEST(VariatesStream, ScalarDrawsInsideOneScopeContinueTheStream) {
+    expect_continuous_stream<rng::Scope>();
+    // Inside an outer Rcpp scope (no counter) the stream is the same.
+    expect_continuous_stream<Rcpp::RNGScope>();
+}
+
+TEST(VariatesStream, OnlyTheOutermostScopeStoresTheState) {
+    rh::set_seed(6);
+    rh::eval("seed0 <- .Random.seed");
+    double first, second;
+    {
+        rng::Scope outer;
+        first = rndn_();
+        {
+            rng::Scope inner;
+            second = rndn_();
+        }
+        EXPECT_TRUE(Rcpp::as<bool>(rh::eval("identical(.Random.seed, seed0)")))
+            << "the state is stored back only when the outermost scope closes";
+    }
+    EXPECT_FALSE(Rcpp::as<bool>(rh::eval("identical(.Random.seed, seed0)")));
+    vt::Replay want = vt::replay(6, "rnorm(2)");
+    EXPECT_EQ(first, want.values(0));
+    EXPECT_EQ(second, want.values(1));
+    // An exception leaving a routine closes its scope: the stream goes on.
+    rh::set_seed(7);
+    EXPECT_THROW(rndmvn1_(arma::vec{1, 2}, arma::mat(3, 3, arma::fill::eye)), std::logic_error);
+    double after = vt::next_uniform();
+    EXPECT_EQ(after, vt::replay(7, "{rnorm(2); runif(1)}").values(0));
 }
 
 TEST(VariatesStream, SameSeedSameDraws) {
@@ -188,7 +225,7 @@ TEST(VariatesStream, MomentsOfTheTransformedForms) {
     const int n = 40000;
     arma::vec g(n), ig(n), t(n);
     {
-        Rcpp::RNGScope outer;
+        rng::Scope outer;
         for (int i = 0; i < n; ++i) {
             g(i) = rndg_(3.0, 2.0);
             ig(i) = rndig_(6.0, 10.0);

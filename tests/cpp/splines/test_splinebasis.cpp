@@ -133,17 +133,24 @@ TEST(SplinesBasis, SumToZeroBasisAgainstEitherReference) {
     EXPECT_LT(arma::abs(first.Z * g.rows(1, N - 1) - full.Z * g).max(), 1e-12);
 }
 
-TEST(SplinesBasis, SecondDifferenceRootsAnnihilateLinesOnUnitSpacing) {
+TEST(SplinesBasis, DifferenceRootsOfConstantAndUnitSpacedOrdinates) {
+    // any spacing: constant ordinates have zero increments beyond the anchor pair
+    const zelsplinemakedat u = makesplinedat_(kKnots, kKnots, 0, 0, 0);
+    const arma::vec c(kKnots.n_elem, arma::fill::value(1.7));
+    EXPECT_LT(arma::abs(arma::vec(u.Dfwd * c).rows(2, 5)).max(), 1e-12);
+    EXPECT_LT(arma::abs(arma::vec(u.Dbwd * c).rows(0, 3)).max(), 1e-12);
+    EXPECT_TRUE(u.Dfwd.is_trimatl());
+    EXPECT_TRUE(u.Dbwd.is_trimatu());
+    // unit spacing: the earlier increment gets weight 1 - h = 0, so the root
+    // rows are plain first differences after the two unit rows
     const arma::vec t = arma::linspace(0, 6, 7);
     const zelsplinemakedat s = makesplinedat_(t, t, 0, 0, 0);
-    const arma::vec g = 2.5 + 0.4 * t;
+    const arma::vec g = {0.3, -1.0, 2.0, 0.5, 0.7, -0.2, 1.1};
     const arma::vec f = s.Dfwd * g, b = s.Dbwd * g;
     EXPECT_TRUE(arma::approx_equal(f.rows(0, 1), g.rows(0, 1), "absdiff", 1e-14));
-    EXPECT_LT(arma::abs(f.rows(2, 6)).max(), 1e-12);
+    EXPECT_LT(arma::abs(f.rows(2, 6) - arma::diff(g).rows(1, 5)).max(), 1e-12);
     EXPECT_TRUE(arma::approx_equal(b.rows(5, 6), g.rows(5, 6), "absdiff", 1e-14));
-    EXPECT_LT(arma::abs(b.rows(0, 4)).max(), 1e-12);
-    EXPECT_TRUE(s.Dfwd.is_trimatl());
-    EXPECT_TRUE(s.Dbwd.is_trimatu());
+    EXPECT_LT(arma::abs(b.rows(0, 4) + arma::diff(g).rows(0, 4)).max(), 1e-12);
 }
 
 TEST(SplinesBasis, RootsWithThreeKnots) {

@@ -8,7 +8,7 @@ TEST(ToolkitColstats, SumsMeansAndSpreads) {
     EXPECT_TRUE(same(sumc_(X), Col<double>{6, 18}));
     EXPECT_TRUE(same(meanc_(X), Col<double>{2, 6}));
     EXPECT_TRUE(arma::approx_equal(stdc_(X), Col<double>{1, std::sqrt(7.0)}, "absdiff", 1e-14));
-    EXPECT_TRUE(same(prodc_(X), Mat<double>{{6}, {180}}));
+    EXPECT_TRUE(same(prodc_(X), column({6, 180})));
     EXPECT_EQ(sumc_(Col<double>{1, 2.5}), 3.5);
     EXPECT_EQ(sumc_(Col<double>()), 0.0);
     EXPECT_EQ(sumc_(Col<int>{1, -4, 10}), 7);
@@ -95,7 +95,7 @@ TEST(ToolkitColstats, ExtremePositions) {
     const Mat<double> X = {{1, 7}, {5, 2}, {3, 9}};
     EXPECT_TRUE(same(maxindc_(X), Col<int>{1, 2}));
     EXPECT_TRUE(same(minindc_(X), Col<int>{0, 1}));
-    EXPECT_TRUE(same(maxindc_(Mat<double>{{4}, {8}, {1}}), Col<int>{1}));
+    EXPECT_TRUE(same(maxindc_(column({4, 8, 1})), Col<int>{1}));
     const Mat<double> twice = {{1, 9}, {5, 2}, {3, 9}};
     EXPECT_EQ(errorof([&] { maxindc_(twice); }), notone);
 }

@@ -114,9 +114,9 @@ TEST(ToolkitConstants, TypeConversions) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::string vmsg = "vectoivec_(): element is NaN or outside the range of int";
     const std::string mmsg = "mattoimat_(): element is NaN or outside the range of int";
-    for (double bad : {nan, 2147483648.0, -2147483649.0, INFINITY}) {
+    for (double bad : {nan, 2147483648.0, -2147483649.0, Inf}) {
         EXPECT_EQ(errorof([&] { vectoivec_(Col<double>{1, bad}); }), vmsg) << bad;
-        EXPECT_EQ(errorof([&] { mattoimat_(Mat<double>{{bad}}); }), mmsg) << bad;
+        EXPECT_EQ(errorof([&] { mattoimat_(mat11(bad)); }), mmsg) << bad;
     }
 }
 

@@ -11,7 +11,7 @@ std::vector<Col<double> > visited;
 double quadraticform(Col<double> x, zelcsa) {
     visited.push_back(x);
     const Mat<double> A = {{2, 1, 0}, {1, 3, 1}, {0, 1, 4}};
-    return arma::as_scalar(x.t() * A.head_rows(x.n_elem).head_cols(x.n_elem) * x) / 2;
+    return arma::as_scalar(x.t() * A.submat(0, 0, x.n_elem - 1, x.n_elem - 1) * x) / 2;
 }
 
 double twice(Col<double> x, zelcsa) {
@@ -74,14 +74,14 @@ TEST(ToolkitDerivatives, GradientsOfAQuadratic) {
     EXPECT_TRUE(arma::approx_equal(g, exact, "absdiff", 1e-6));
     arma::Row<double> gr(3);
     gradp_(gr, quadraticform, x, zelcsa());
-    EXPECT_TRUE(same(gr, g.t()));
+    EXPECT_TRUE(same(gr, arma::Row<double>(g.t())));
     arma::Row<double> gs(2);
     visited.clear();
     gradp_(gs, quadraticform, x, zelcsa(), uvec{2, 0});
     EXPECT_NEAR(gs(0), 7.0, 1e-6);
     EXPECT_NEAR(gs(1), 0.0, 1e-6);
     for (const Col<double>& v : visited) EXPECT_EQ(v(1), -1);  // unselected stays
-    const Col<double> none = gradp_(quadraticform, Col<double>(), zelcsa());
+    const Col<double> none = gradp_(constant, Col<double>(), zelcsa());
     EXPECT_EQ(none.n_elem, 0u);
 }
 
@@ -103,7 +103,7 @@ TEST(ToolkitDerivatives, SubVectorGradientAndHessian) {
     const Col<double> x = {0.1, 0.2, 0.3};
     const uvec idx = {2, 0};
     const Col<double> xs = {0.5, -0.4};
-    const Mat<double> data = {{2}};
+    const Mat<double> data = mat11(2);
     visited.clear();
     const arma::Row<double> g = gradpp_(subvector, xs, x, idx, data);
     // The full vector handed over carries xs at idx and never changes.
@@ -150,11 +150,11 @@ TEST(ToolkitDerivatives, HessianOfAQuadratic) {
     Mat<double> small(2, 2);
     EXPECT_EQ(errorof([&] { hessp_(small, quadraticform, x, zelcsa()); }),
               "Mat::operator(): index out of bounds");
-    Mat<double> untouched = {{5}};
+    Mat<double> untouched = mat11(5);
     visited.clear();
     hessp_(untouched, constant, Col<double>(), zelcsa());
     EXPECT_EQ(visited.size(), 1u);
-    EXPECT_TRUE(same(untouched, Mat<double>{{5}}));
+    EXPECT_TRUE(same(untouched, mat11(5)));
 }
 
 TEST(ToolkitDerivatives, Jacobian) {

@@ -36,7 +36,7 @@ TEST(ToolkitLinalg, LogDeterminants) {
     EXPECT_NEAR(lndet1_(arma::chol(S)), lndet_(S), 1e-10);
     EXPECT_DOUBLE_EQ(lndet1_(Mat<double>{{2, 9, 9}, {0, 3, 9}}), 2 * std::log(6.0));
     EXPECT_EQ(lndet1_(Mat<double>{{0, 1}, {0, 1}}), -Inf);
-    EXPECT_TRUE(std::isnan(lndet1_(Mat<double>{{-1}})));
+    EXPECT_TRUE(std::isnan(lndet1_(mat11(-1))));
     // Many diagonal elements: the logarithms may run in parallel, the sum is serial.
     const Mat<double> big = arma::diagmat(arma::linspace<Col<double> >(1, 3, 500));
     EXPECT_NEAR(lndet1_(big), 2 * arma::accu(arma::log(arma::linspace<Col<double> >(1, 3, 500))),
@@ -53,7 +53,7 @@ TEST(ToolkitLinalg, PositiveDefiniteInverse) {
     EXPECT_EQ(invpd_(Mat<double>()).n_elem, 0u);
     // Not positive definite: refused at every size.
     const std::string notpd = "inv_sympd(): matrix is singular or not positive definite";
-    EXPECT_EQ(errorof([] { invpd_(Mat<double>{{-4}}); }), notpd);
+    EXPECT_EQ(errorof([] { invpd_(mat11(-4)); }), notpd);
     EXPECT_EQ(errorof([] { invpd_(Mat<double>{{1, 2}, {2, 1}}); }), notpd);
     Mat<double> five = spd(5, 2);
     five(2, 2) = -100;
@@ -69,7 +69,7 @@ TEST(ToolkitLinalg, ProductsAndQuadraticForms) {
     EXPECT_TRUE(arma::approx_equal(mult_(B.t(), A.t(), Mat<double>(2, 6, arma::fill::ones)),
                                    Mat<double>(B.t() * A.t() * arma::ones(2, 6)), "absdiff",
                                    1e-12));
-    EXPECT_TRUE(same(mult_(Mat<double>{{1, 2}}, Mat<double>{{3}, {4}}), Mat<double>{{11}}));
+    EXPECT_TRUE(same(mult_(Mat<double>{{1, 2}}, column({3, 4})), mat11(11)));
     EXPECT_EQ(errorof([&] { mult_(A, D); }),
               "matrix multiplication: incompatible matrix dimensions: 2x5 and 3x4");
     const Mat<double> Q = {{2, 1}, {1, 3}};

@@ -12,9 +12,9 @@ TEST(ToolkitModchol, WorkedExamples) {
     };
     const Case cases[] = {{{{4, 2}, {2, 3}}, {{2, 1}, {0, std::sqrt(2.0)}}},
                           {{{1, 2}, {2, 1}}, {{2, 1}, {0, std::sqrt(3 * eps)}}},
-                          {{{9}}, {{3}}},
-                          {{{0}}, {{std::sqrt(eps)}}},
-                          {{{-0.25}}, {{0.5}}},
+                          {mat11(9), mat11(3)},
+                          {mat11(0), mat11(std::sqrt(eps))},
+                          {mat11(-0.25), mat11(0.5)},
                           {Mat<double>(3, 3, arma::fill::zeros), std::sqrt(eps) * arma::eye(3, 3)}};
     for (const Case& c : cases)
         EXPECT_TRUE(arma::approx_equal(modchol_(c.G), c.R, "absdiff", 1e-15)) << c.G;

@@ -22,7 +22,7 @@ TEST(ToolkitReshape, PackedLowerTriangle) {
         {{1, 3, 4}, {{1, 3}, {3, 4}}, {{1, 0}, {3, 4}}, {{std::exp(1.0), 0}, {3, std::exp(4.0)}}},
         {{0, 3, 0}, {{0, 3}, {3, 0}}, {{0, 0}, {3, 0}}, {{1, 0}, {3, 1}}},
         {{1, 2, 3, 4}, {{1, 2}, {2, 3}}, {{1, 0}, {2, 3}}, {{std::exp(1.0), 0}, {2, std::exp(3.0)}}},
-        {{-2}, {{-2}}, {{-2}}, {{std::exp(-2.0)}}},
+        {{-2}, mat11(-2), mat11(-2), mat11(std::exp(-2.0))},
         {{1, 2, 3, 4, 5, 6},
          {{1, 2, 4}, {2, 3, 5}, {4, 5, 6}},
          {{1, 0, 0}, {2, 3, 0}, {4, 5, 6}},
@@ -34,7 +34,7 @@ TEST(ToolkitReshape, PackedLowerTriangle) {
     }
     EXPECT_TRUE(same(vech_(Mat<double>{{1, 2}, {3, 4}}), Col<double>{1, 3, 4}));
     EXPECT_TRUE(same(vech_(Mat<double>{{1, 2, 9}, {3, 4, 9}}), Col<double>{1, 3, 4}));
-    EXPECT_TRUE(same(vech_(Mat<double>{{7}}), Col<double>{7}));
+    EXPECT_TRUE(same(vech_(mat11(7)), Col<double>{7}));
     const Mat<double> S = {{2, 1, 5}, {1, 3, 6}, {5, 6, 4}};
     EXPECT_TRUE(same(xpnd_(vech_(S)), S));
     const std::string bound = "Mat::operator(): index out of bounds";
@@ -163,7 +163,7 @@ TEST(ToolkitReshape, SpreadGroupValues) {
     const std::string rows = "Col::rows(): indices out of bounds or incorrectly used";
     EXPECT_EQ(errorof([] { xpnd_(Col<double>{5, 7}, arma::Mat<int>{{0, 1}, {2, 1}}); }), rows);
     EXPECT_EQ(errorof([] { xpnd_(Col<double>{5, 7}, arma::Mat<int>{{0, 5}, {2, 3}}); }), rows);
-    EXPECT_EQ(errorof([] { xpnd_(Col<double>{5}, arma::Mat<int>{{0}}); }),
+    EXPECT_EQ(errorof([] { xpnd_(Col<double>{5}, arma::Mat<int>(1, 1, arma::fill::zeros)); }),
               "Mat::col(): index out of bounds");
     EXPECT_EQ(errorof([] { xpnd_(Col<double>(), arma::Mat<int>{{0, 1}}); }),
               "Mat::operator(): index out of bounds");

@@ -29,8 +29,8 @@ TEST(ToolkitSure, DesignMatchesRowwiseOutcomes) {
 }
 
 TEST(ToolkitSure, CoefficientTimesBlocks) {
-    EXPECT_TRUE(same(multbpWsure_(arma::Row<double>{1, 2}, Mat<double>{{1}, {1}, {2}, {2}, {9}}),
-                     Mat<double>{{3}, {6}}));
+    EXPECT_TRUE(same(multbpWsure_(arma::Row<double>{1, 2}, column({1, 1, 2, 2, 9})),
+                     column({3, 6})));
     const Mat<double> few = multbpWsure_(arma::Row<double>{1, 2, 3}, Mat<double>(2, 4));
     EXPECT_EQ(few.n_rows, 0u);
     EXPECT_EQ(few.n_cols, 4u);

@@ -15,6 +15,12 @@
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 
+// A 1-by-1 matrix and a one-column matrix (brace lists are ambiguous there).
+inline arma::Mat<double> mat11(double v) { return arma::Mat<double>(1, 1, arma::fill::value(v)); }
+inline arma::Mat<double> column(std::initializer_list<double> v) {
+    return arma::Mat<double>(arma::Col<double>(v));
+}
+
 // The message of the exception f throws, or "<no error>".
 template <class F>
 std::string errorof(F f) {

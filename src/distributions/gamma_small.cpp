@@ -13,7 +13,7 @@ arma::Col<double> rndgale1_(int n, double a) {
     const double e = 2.718281828459045;
     const double two_over_e = 0.7357588823428847;
     // Attempts allowed per value: the acceptance rate is above 0.6 for every
-    // shape up to 1, so the bound is never reached in practice.
+    // shape up to 1 (it falls towards 0 as the shape approaches e).
     const int max_attempts = 10000;
     if (!R_finite(a) || a < 0.0 || a >= e)
         throw std::invalid_argument("rndgale1_: the shape must be finite and lie in [0, e), got " +
@@ -23,21 +23,19 @@ arma::Col<double> rndgale1_(int n, double a) {
     arma::Col<double> x(n);
     rng::Scope scope;
     for (int i = 0; i < n; ++i) {
-        int attempt = 0;
-        for (;; ++attempt) {
+        bool accepted = false;
+        for (int attempt = 0; !accepted; ++attempt) {
             if (attempt == max_attempts)
                 throw std::runtime_error("rndgale1_: no candidate accepted in " +
                                          std::to_string(max_attempts) + " attempts");
             double u1 = rndu_();
             double u2 = rndu_();
             double v = u1 * m;
-            double d = (u2 * (two_over_e + k) - two_over_e) / v;
+            double d = (u2 * (two_over_e + k) - two_over_e) / v;  // candidate for Y
             double y = d / a;
             double f = std::exp(y);
-            if (d - f >= std::log(v) + std::log(v)) {
-                x(i) = (a >= 0.01) ? f : y;
-                break;
-            }
+            accepted = d - f >= std::log(v) + std::log(v);
+            if (accepted) x(i) = (a >= 0.01) ? f : y;
         }
     }
     return x;

@@ -57,4 +57,63 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
                            arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
                            double alphasd, double nu, int burnin, int ndraws, double& ordjoint);
 
+// ---------------------------------------------------------------------------
+// Scale-mixture steps of one part of the data
+// ---------------------------------------------------------------------------
+
+#include "smoothing/smoothing.h"
+
+// The scale mixture of one part: fitted values, the multipliers the next
+// allocation starts from, the cluster counts and 1-based labels, the cluster
+// values, lambda_i of every observation (with 1/sqrt(lambda_i)) and the
+// concentration.
+struct dpmscalemix {
+    arma::Col<double> m, lambda, counts, lamobs, isq;
+    arma::Col<int> labels;
+    arma::Row<double> clusters;
+    double alpha = 5.0;
+};
+
+// One pass of the mixture steps on a part: Polya-urn allocation, cluster
+// values, the auxiliary eta, the concentration under Gamma(aalpha, rate
+// balpha) (with flag 1 its full-conditional density at astar is returned,
+// else 0), then the part's weights sqrt(lambda_i) and weighted
+// cross-products.
+double dpmmixsteps_(smoothpart& part, dpmscalemix& mix, double tau2, double nu, double aalpha,
+                    double balpha, int flag, double astar);
+// Carry-over to the next sweep: fitted values at beta; the next allocation
+// starts from this sweep's lambda_i.
+void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<double>& beta);
+
+// ---------------------------------------------------------------------------
+// One-sample Dirichlet-process scale-mixture sampler
+// ---------------------------------------------------------------------------
+
+// One mixture, one scale tau2 and one concentration alpha over all n
+// observations; priors and run lengths as in dpmregnufixedlamk1_ (ndraws
+// more than 20).  Returns beta, tau2, s2, lam, lambda, B0inv, a0_, b0_, v0_,
+// d0_, loglik, priorbeta, priortau2, priorlam, prioralpha, pdfb, pdftau2,
+// pdflam, logmarg and nse.
+zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                          arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                          arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                          arma::field<arma::Mat<double> > A0ls,
+                          arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                          double s2mean, double s2sd, arma::Col<double> lam0,
+                          arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
+                          double alphasd, double nu, int burnin, int ndraws);
+
+// The same run; ordjoint receives the log posterior ordinate of (alpha, beta)
+// that enters logmarg with prioralpha:
+//   logmarg = loglik + priorbeta + priorlam + prioralpha + priortau2
+//             - (pdflam + pdftau2 + ordjoint).
+zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                          arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                          arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                          arma::field<arma::Mat<double> > A0ls,
+                          arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                          double s2mean, double s2sd, arma::Col<double> lam0,
+                          arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
+                          double alphasd, double nu, int burnin, int ndraws, double& ordjoint);
+
 #endif

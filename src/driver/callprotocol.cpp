@@ -2,6 +2,8 @@
 // into R conditions, the scope left before the condition is raised.
 #include "driver/driver.h"
 
+#include "distributions/distributions.h"
+
 // What ended the body, once the RNG scope is left.
 enum class callfailure_ { none, interrupt, longjump, condition };
 
@@ -10,7 +12,7 @@ SEXP callroutine_(const std::function<SEXP()>& body) {
     callfailure_ failure = callfailure_::none;
     SEXP result = R_NilValue;
     SEXP condition = R_NilValue;
-    Rcpp::internal::enterRNGScope();
+    rng::enterscope();
     try {
         result = body();
     } catch (Rcpp::internal::InterruptedException&) {
@@ -30,7 +32,7 @@ SEXP callroutine_(const std::function<SEXP()>& body) {
     }
     PROTECT(result);
     PROTECT(condition);
-    Rcpp::internal::exitRNGScope();
+    rng::exitscope();
     if (failure == callfailure_::interrupt) {
         Rf_onintr();
         result = R_NilValue;

@@ -31,36 +31,29 @@ smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>
 
 smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y,
                              const arma::Col<double>& w) {
-    const arma::uword n = X.n_rows;
+    const arma::uword n = X.n_rows, k = X.n_cols;
     if (y.n_elem != n || w.n_elem != n)
         throw std::invalid_argument("smoothcrossprod_: X, y and w differ in their number of rows");
-    const int k = static_cast<int>(X.n_cols);
-    smoothcross c;
-    c.XtX.zeros(k, k);
-    c.Xty.zeros(k);
-    c.yty = 0.0;
-    // One block of weighted rows at a time: Xs += its rows' outer products
-    // (upper triangle, dsyrk), Xty += Xs_block' ys_block (dgemv).
+    // One block of weighted rows [w x_i', w y_i] at a time, its outer
+    // products added into the upper triangle of the (k + 1) x (k + 1) matrix
+    // C = [X'WX, X'Wy; ., y'Wy] by a symmetric rank-k update (dsyrk).
     const int lda = static_cast<int>(std::max<arma::uword>(1, std::min(crossrows, n)));
-    arma::Mat<double> Xs(lda, k);
-    arma::Col<double> ys(lda);
+    const int kc = static_cast<int>(k + 1);
+    arma::Mat<double> block(lda, kc), C(kc, kc, arma::fill::zeros);
     const double one = 1.0;
-    const int inc = 1;
     for (arma::uword r0 = 0; r0 < n; r0 += crossrows) {
         const arma::uword r1 = std::min(n, r0 + crossrows) - 1;
         const int nr = static_cast<int>(r1 - r0 + 1);
         const arma::span rows(r0, r1), head(0, nr - 1);
-        for (int j = 0; j < k; ++j) Xs(head, j) = X(rows, j) % w(rows);
-        ys(head) = y(rows) % w(rows);
-        if (k > 0) {
-            F77_CALL(dsyrk)("U", "T", &k, &nr, &one, Xs.memptr(), &lda, &one, c.XtX.memptr(), &k
-                            FCONE FCONE);
-            F77_CALL(dgemv)("T", &nr, &k, &one, Xs.memptr(), &lda, ys.memptr(), &inc, &one,
-                            c.Xty.memptr(), &inc FCONE);
-        }
-        c.yty += arma::dot(ys(head), ys(head));
+        for (arma::uword j = 0; j < k; ++j) block(head, j) = X(rows, j) % w(rows);
+        block(head, k) = y(rows) % w(rows);
+        F77_CALL(dsyrk)("U", "T", &kc, &nr, &one, block.memptr(), &lda, &one, C.memptr(), &kc
+                        FCONE FCONE);
     }
-    c.XtX = arma::symmatu(c.XtX);
+    smoothcross c;
+    c.XtX = arma::symmatu(C.submat(0, 0, arma::size(k, k)));
+    c.Xty = C.submat(0, k, arma::size(k, 1));
+    c.yty = C(k, k);
     return c;
 }
 

@@ -299,4 +299,32 @@ zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
                          arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
                          int m);
 
+// ---------------------------------------------------------------------------
+// Gaussian samplers with a joint coefficient-and-variance draw
+// ---------------------------------------------------------------------------
+
+// Conjugate prior beta | s2, lam ~ N(beta0r_, s2 B0inv(lam)^-1), one variance
+// s2 ~ IG(mean s2mean, sd s2sd): (beta, s2) drawn jointly every sweep, then
+// the smoothness precisions; exact ordinates of s2 and beta, the smoothness
+// ordinate averaged over the main run (m > 20); progress every 15,000 sweeps.
+// Reads the same arguments as gaussregnclamk_ (not A0invls, A0_, A0ls).
+zelreg gaussregclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                      arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                      arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                      arma::field<arma::Mat<double> > A0ls,
+                      arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                      double s2mean, double s2sd, arma::Col<double> lam0,
+                      arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m);
+
+// The same for exactly two blocks, whose sizes are the column counts of
+// A0invls(0) and A0invls(1) (rows of beta0r_ in that order); the fifth
+// argument is not read; entries of lam0, lamsd, lamc and A0invls beyond the
+// second are ignored.  Writes lambda0, lambda1, priorlam0 and priorlam1 in
+// place of lambda and priorlam, and neither v0_ nor d0_.
+zelreg gaussregclam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                      arma::Mat<double> A0inv_, arma::field<arma::Mat<double> > unused,
+                      arma::field<arma::Mat<double> > A0invls, double s2mean, double s2sd,
+                      arma::Col<double> lam0, arma::Col<double> lamsd, arma::Col<double> lamc,
+                      int n0, int m);
+
 #endif

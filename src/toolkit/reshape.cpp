@@ -24,10 +24,12 @@ arma::Col<double> vech_(arma::Mat<double> x) {
 // Order d of the matrix a packed vector of n elements unpacks to: the largest
 // d with d(d + 1)/2 <= n.
 arma::uword packedorder(arma::uword n) {
-    arma::uword d = static_cast<arma::uword>(0.5 * (std::sqrt(8.0 * n + 1.0) - 1.0));
-    while (d * (d + 1) / 2 > n) --d;
-    while ((d + 1) * (d + 2) / 2 <= n) ++d;
-    return d;
+    // Triangular numbers in 64 bits, so that they cannot wrap.
+    const auto triangle = [](unsigned long long d) { return d * (d + 1) / 2; };
+    unsigned long long d = static_cast<unsigned long long>(0.5 * (std::sqrt(8.0 * n + 1.0) - 1.0));
+    while (d > 0 && triangle(d) > n) --d;
+    while (triangle(d + 1) <= n) ++d;
+    return static_cast<arma::uword>(d);
 }
 
 arma::Mat<double> xpndlow_(arma::Col<double> x) {

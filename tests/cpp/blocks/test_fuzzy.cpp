@@ -6,9 +6,9 @@
 namespace {
 
 struct Fuzzy {
-    arma::field<arma::vec> Y{2, 2}, beta{2, 2};
-    arma::field<arma::mat> Xc{2, 2}, Xn{2, 2}, Xa{2, 2};
-    arma::field<double> V{2, 2};
+    arma::field<arma::vec> Y = arma::field<arma::vec>(2, 2), beta = arma::field<arma::vec>(2, 2);
+    arma::field<arma::mat> Xc = arma::field<arma::mat>(2, 2), Xn = Xc, Xa = Xc;
+    arma::field<double> V = arma::field<double>(2, 2);
     arma::vec q = {0.5, 0.3, 0.2};
 };
 

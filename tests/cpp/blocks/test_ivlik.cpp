@@ -61,12 +61,12 @@ TEST(BlocksIv, ControlFunctionModel) {
     arma::vec beta = {1.0, -0.4, 0.0};
     const double expected = rh::num("sum(dnorm(y, W %*% c(1, -0.4), sqrt(1.3), log = TRUE)) + "
                                     "sum(dnorm(x, W %*% c(0.2, 0.5) + 0.8*z, sqrt(0.5), log = TRUE))");
-    EXPECT_NEAR(likiv_(y, x, W, Z, beta, gamma, 1.3, arma::mat{{2.0}}), expected, 1e-9);
+    EXPECT_NEAR(likiv_(y, x, W, Z, beta, gamma, 1.3, arma::mat(1, 1, arma::fill::value(2.0))), expected, 1e-9);
     beta(2) = 0.6;
     const double withres = rh::num("u <- x - W %*% c(0.2, 0.5) - 0.8*z;"
                                    "sum(dnorm(y, W %*% c(1, -0.4) + 0.6*u, sqrt(1.3), log = TRUE)) + "
                                    "sum(dnorm(u, 0, sqrt(0.5), log = TRUE))");
-    EXPECT_NEAR(likiv_(y, x, W, Z, beta, gamma, 1.3, arma::mat{{2.0}}), withres, 1e-9);
+    EXPECT_NEAR(likiv_(y, x, W, Z, beta, gamma, 1.3, arma::mat(1, 1, arma::fill::value(2.0))), withres, 1e-9);
     EXPECT_THROW(likiv_(y, x, W, Z, beta, gamma, 1.3, arma::mat()), std::invalid_argument);
-    EXPECT_ANY_THROW(likiv_(y, x, arma::mat(W.rows(0, 9)), Z, beta, gamma, 1.3, arma::mat{{2.0}}));
+    EXPECT_ANY_THROW(likiv_(y, x, arma::mat(W.rows(0, 9)), Z, beta, gamma, 1.3, arma::mat(1, 1, arma::fill::value(2.0))));
 }

@@ -34,7 +34,7 @@ TEST(BlocksKronecker, UpdatesSolveTheirNormalEquations) {
     EXPECT_LT(arma::abs(u.B1inv * u.b1 - (2.0 * d3 % p3 + A * y3)).max(), 1e-9);
 
     // One equation: B0inv + s A and p0 + s y.
-    u = Bregupdate_(y3, A, k, arma::mat{{2.0}}, p3, arma::eye(3, 3));
+    u = Bregupdate_(y3, A, k, arma::mat(1, 1, arma::fill::value(2.0)), p3, arma::eye(3, 3));
     EXPECT_LT(arma::abs(u.B1inv - (arma::eye(3, 3) + 2.0 * A)).max(), 1e-12);
     EXPECT_LT(arma::abs(u.B1inv * u.b1 - (p3 + 2.0 * y3)).max(), 1e-9);
     EXPECT_ANY_THROW(Bregupdate_(y, A, k, S, p0, arma::eye(5, 5)));

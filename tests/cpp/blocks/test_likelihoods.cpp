@@ -89,7 +89,7 @@ TEST(BlocksLikelihoods, TwoPartFormsEqualStackedWithEqualVariances) {
 
 // The logit log-likelihood stays finite where exp(eta) overflows.
 TEST(BlocksLikelihoods, LogitIsStableForLargePredictors) {
-    arma::mat X = {{1.0}, {1.0}, {1.0}, {1.0}};
+    arma::mat X(4, 1, arma::fill::ones);
     arma::vec y = {1.0, 0.0, 1.0, 0.0};
     arma::vec beta = {800.0};
     X(2, 0) = X(3, 0) = -1.0;

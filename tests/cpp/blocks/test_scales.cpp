@@ -7,8 +7,8 @@ namespace {
 
 // Three smoothness blocks of sizes 2, 3, 1 with base precisions K_j = R_j'R_j.
 struct Blocks {
-    arma::field<arma::vec> b0{3};
-    arma::field<arma::mat> R{3};
+    arma::field<arma::vec> b0 = arma::field<arma::vec>(3);
+    arma::field<arma::mat> R = arma::field<arma::mat>(3);
     arma::Col<int> kf = {2, 3, 1};
     arma::vec nu0 = {2.0, 3.0, 4.0};
     arma::vec d0 = {1.0, 0.5, 2.0};

@@ -37,7 +37,7 @@ TEST(BlocksSur, GaussianLikelihoodMatchesR) {
     // One equation: the univariate regression likelihood.
     arma::mat X1 = s.X.cols(0, 1);
     arma::vec b1 = s.beta.rows(0, 1);
-    EXPECT_NEAR(liksure_(s.y, 30, 1, X1, b1, arma::mat{{0.9}}), likreg_(s.y, X1, b1, 0.9),
+    EXPECT_NEAR(liksure_(s.y, 30, 1, X1, b1, arma::mat(1, 1, arma::fill::value(0.9))), likreg_(s.y, X1, b1, 0.9),
                 1e-10);
 }
 
@@ -87,7 +87,7 @@ TEST(BlocksSur, PrecisionUpdates) {
     arma::mat X1 = s.X.cols(0, 1);
     arma::vec b1 = s.beta.rows(0, 1);
     arma::vec e = s.y - X1 * b1;
-    V = ominvsureupdate_(s.y, 30, X1, 2, b1, 1, 1.0, arma::mat{{0.5}}, nu1, S);
+    V = ominvsureupdate_(s.y, 30, X1, 2, b1, 1, 1.0, arma::mat(1, 1, arma::fill::value(0.5)), nu1, S);
     EXPECT_NEAR(V(0, 0), 1.0 / (0.5 + arma::dot(e, e)), 1e-14);
     EXPECT_NEAR(S(0), arma::dot(e, e), 1e-10);
     EXPECT_ANY_THROW(ominvsureupdate_(s.y, s.n, s.X, 4, s.beta, s.m, 3.0, arma::mat(3, 3), nu1, S));

@@ -17,7 +17,7 @@ TEST(BlocksTobit, ConditionalMomentsOfOneComponent) {
     EXPECT_NEAR(m, mu(1) + arma::as_scalar(S21 * arma::solve(S11, dev)), 1e-12);
     EXPECT_NEAR(s * s, Sigma(1, 1) - arma::as_scalar(S21 * arma::solve(S11, S21.t())), 1e-12);
     // One dimension: N(mu, 1/P) whatever x holds.
-    EXPECT_EQ(fcdn_(arma::vec{9.0}, arma::vec{0.4}, arma::mat(), arma::mat{{4.0}}, 1, m, s), 0);
+    EXPECT_EQ(fcdn_(arma::vec{9.0}, arma::vec{0.4}, arma::mat(), arma::mat(1, 1, arma::fill::value(4.0)), 1, m, s), 0);
     EXPECT_EQ(m, 0.4);
     EXPECT_EQ(s, 0.5);
 }

@@ -38,7 +38,7 @@ TEST(BlocksTWeights, NonPositiveDegreesOfFreedomRefused) {
     arma::vec y = {1.0, 2.0, 3.0}, beta = {1.0};
     arma::vec prob;
     double after = bt::next_uniform_after(3, [&] {
-        for (double nu : {0.0, -1.0, NAN}) {
+        for (double nu : std::initializer_list<double>{0.0, -1.0, NAN}) {
             EXPECT_THROW(lamreggen_(y, 3, X, beta, 1.0, nu), std::invalid_argument);
             EXPECT_THROW(lamsuregen_(y, 3, 1, y, arma::mat(1, 1, arma::fill::ones), nu),
                          std::invalid_argument);
@@ -80,7 +80,7 @@ TEST(BlocksTWeights, GridDrawsMatchRAndAreShiftInvariant) {
     EXPECT_EQ(prob(3), 0.0);
     rh::set_seed(19);
     const double u = rh::num("runif(1)");
-    EXPECT_EQ(nu, grid(arma::find(arma::cumsum(expected) > u, 1)(0)));
+    EXPECT_EQ(nu, grid(arma::uvec(arma::find(arma::cumsum(expected) > u, 1))(0)));
 
     // Very low log-likelihoods (huge scale errors) still give finite weights.
     arma::vec far = y * 1e6;
@@ -139,7 +139,7 @@ TEST(BlocksTWeights, DrawMomentsMatchFullConditionals) {
     arma::vec hits(3, arma::fill::zeros);
     for (int g = 0; g < G; ++g) {
         const double nu = nureggen_(yg, Xg, arma::vec{0.0}, 1.0, grid, prior, prob);
-        hits(arma::find(grid == nu, 1)(0)) += 1.0;
+        hits(arma::uvec(arma::find(grid == nu, 1))(0)) += 1.0;
     }
     for (int j = 0; j < 3; ++j)
         EXPECT_NEAR(hits(j) / G, prob(j), 4.0 * std::sqrt(prob(j) * (1 - prob(j)) / G));

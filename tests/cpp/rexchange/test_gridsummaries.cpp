@@ -5,6 +5,12 @@
 
 namespace {
 
+// Draws from R's generator (standard normal or uniform), column by column.
+arma::mat rdraws(const char* fun, int rows, int cols) {
+    return rh::mat("matrix(" + std::string(fun) + "(" + std::to_string(rows * cols) + "), " +
+                   std::to_string(rows) + ", " + std::to_string(cols) + ")");
+}
+
 // Mean and sd (divisor n) over the columns of G * D, computed directly.
 void direct(const arma::mat& G, const arma::mat& D, arma::vec& mean, arma::vec& sd) {
     arma::mat values = G * D;
@@ -15,12 +21,12 @@ void direct(const arma::mat& G, const arma::mat& D, arma::vec& mean, arma::vec& 
 }  // namespace
 
 TEST(RexchangeGridSummaries, BlockBasesAgainstDirectComputation) {
-    arma::arma_rng::set_seed(1);
+    rh::set_seed(1);
     arma::Col<int> s = {2, 3, 2};
-    arma::mat D(8, 50, arma::fill::randn);  // the last row is beyond the blocks
+    arma::mat D = rdraws("rnorm", 8, 50);  // the last row is beyond the blocks
     arma::field<arma::mat> B(3, 1);
-    B(1, 0) = arma::randu(4, 3);
-    B(2, 0) = arma::randu(4, 2);
+    B(1, 0) = rdraws("runif", 4, 3);
+    B(2, 0) = rdraws("runif", 4, 2);
     arma::mat gsd;
     arma::mat ghat = calculateghatgsd_(B, s, D, 4, gsd);
     ASSERT_EQ(ghat.n_cols, 2u);
@@ -47,12 +53,12 @@ TEST(RexchangeGridSummaries, PopulationSdAndEmptyDraws) {
 }
 
 TEST(RexchangeGridSummaries, StackedDesigns) {
-    arma::arma_rng::set_seed(2);
+    rh::set_seed(2);
     arma::Col<int> s = {1, 2, 1, 3};
-    const arma::uword S = 7;
-    arma::mat D(S, 30, arma::fill::randn);
+    const int S = 7;
+    arma::mat D = rdraws("rnorm", S, 30);
     arma::field<arma::mat> B(2, 2);
-    for (arma::uword k = 0; k < 4; ++k) B(k) = arma::randu(3 + k, S);
+    for (arma::uword k = 0; k < 4; ++k) B(k) = rdraws("runif", 3 + k, S);
     arma::mat gsd, mean, sd;
 
     // Block 3 only, from B(0,0) over B(1,1).
@@ -80,11 +86,11 @@ TEST(RexchangeGridSummaries, StackedDesigns) {
 }
 
 TEST(RexchangeGridSummaries, GroupsOfRows) {
-    arma::arma_rng::set_seed(3);
+    rh::set_seed(3);
     arma::Col<int> s = {1, 2};
-    arma::mat D(3, 20, arma::fill::randn);
+    arma::mat D = rdraws("rnorm", 3, 20);
     arma::field<arma::mat> B(2, 1);
-    B(1, 0) = arma::randu(12, 2);
+    B(1, 0) = rdraws("runif", 12, 2);
     arma::field<int> F(2, 1);
     F(0, 0) = 5;
     F(1, 0) = 7;

@@ -92,7 +92,7 @@ TEST(RexchangeLists, TwoByTwoLayoutIsColumnMajorAndRefusesOtherShapes) {
 }
 
 TEST(RexchangeNamedMatrices, FixedNameSets) {
-    arma::mat X = arma::randu(3, 6);
+    arma::mat X = rh::mat("matrix(runif(18), 3, 6)");
     bind("p", nummatwithcolnames_(X));
     EXPECT_EQ(rh::str("paste(colnames(p), collapse = ' ')"), "postmean postsd postmedian lower upper ineff");
     EXPECT_TRUE(rh::integer("is.null(rownames(p))"));

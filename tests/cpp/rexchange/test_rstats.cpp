@@ -82,7 +82,7 @@ TEST(RexchangeRStats, InefficiencyFactorsAreRowsOverEffectiveSize) {
 }
 
 TEST(RexchangeRStats, McmcObjectHasOneRowPerDraw) {
-    arma::mat X = arma::randu(3, 40);
+    arma::mat X = rh::mat("matrix(runif(120), 3, 40)");
     Rcpp::Environment::global_env().assign("m", mcmc_(X));
     EXPECT_TRUE(rh::integer("is.mcmc(m)"));
     EXPECT_EQ(rh::str("paste(dim(m), collapse = 'x')"), "40x3");
@@ -93,8 +93,8 @@ TEST(RexchangeRStats, McmcObjectHasOneRowPerDraw) {
 TEST(RexchangeRStats, PackageThatIsNotAttached) {
     rh::eval("detach('package:coda')");
     const std::string envmsg = "Cannot convert object to an environment: [type=character; target=ENVSXP].";
-    EXPECT_EQ(failure([] { ineff_(arma::randu(10, 2)); }), envmsg);
-    EXPECT_EQ(failure([] { mcmc_(arma::randu(2, 10)); }), envmsg);
+    EXPECT_EQ(failure([] { ineff_(arma::mat(10, 2, arma::fill::ones)); }), envmsg);
+    EXPECT_EQ(failure([] { mcmc_(arma::mat(2, 10, arma::fill::ones)); }), envmsg);
     EXPECT_NO_THROW(quantile_(arma::vec{1, 2, 3}, arma::vec{0.5}));
     EXPECT_EQ(failure([] { callr_("package:stats", "nosuchfunction", Rcpp::List()); }),
               "Cannot convert object to a function: [type=NULL; target=CLOSXP, SPECIALSXP, or BUILTINSXP].");

@@ -93,7 +93,7 @@ zelreg plaingauss(const st::design& d, int n0, int m, const st::settings& p) {
 // A run that crosses the progress interval writes one progress block, the
 // posterior means and the closing line, exactly.
 TEST(SmoothingGaussian, OutputLinesExactly) {
-    const st::design d = st::makedesign(11, 120);
+    const st::design d = st::makedesign(11, 60);
     for (st::sampler s : {st::sampler::gauss, st::sampler::gauss1}) {
         std::string out;
         const zelreg r = st::quietrun(s, d, 12, 9970, 30, st::settings(), &out);

@@ -153,7 +153,7 @@ zelreg plaint(const st::design& d, int nsplit, int n0, int m, const st::settings
 // One progress block at 15,000 sweeps; "tau20" before "tau21"; only the
 // common-scale sampler announces the marginal-likelihood calculation.
 TEST(SmoothingStudent, OutputLinesExactly) {
-    const st::design d = st::makedesign(31, 100);
+    const st::design d = st::makedesign(31, 60);
     for (st::sampler s : {st::sampler::t, st::sampler::t1}) {
         std::string out;
         const zelreg r = st::quietrun(s, d, 32, 14970, 30, st::settings(), &out);

@@ -146,11 +146,11 @@ TEST(SplinesBasis, DifferenceRootsOfConstantAndUnitSpacedOrdinates) {
     const arma::vec t = arma::linspace(0, 6, 7);
     const zelsplinemakedat s = makesplinedat_(t, t, 0, 0, 0);
     const arma::vec g = {0.3, -1.0, 2.0, 0.5, 0.7, -0.2, 1.1};
-    const arma::vec f = s.Dfwd * g, b = s.Dbwd * g;
+    const arma::vec f = s.Dfwd * g, b = s.Dbwd * g, dg = arma::diff(g);
     EXPECT_TRUE(arma::approx_equal(f.rows(0, 1), g.rows(0, 1), "absdiff", 1e-14));
-    EXPECT_LT(arma::abs(f.rows(2, 6) - arma::diff(g).rows(1, 5)).max(), 1e-12);
+    EXPECT_LT(arma::abs(f.rows(2, 6) - dg.rows(1, 5)).max(), 1e-12);
     EXPECT_TRUE(arma::approx_equal(b.rows(5, 6), g.rows(5, 6), "absdiff", 1e-14));
-    EXPECT_LT(arma::abs(b.rows(0, 4) + arma::diff(g).rows(0, 4)).max(), 1e-12);
+    EXPECT_LT(arma::abs(b.rows(0, 4) + dg.rows(0, 4)).max(), 1e-12);
 }
 
 TEST(SplinesBasis, RootsWithThreeKnots) {

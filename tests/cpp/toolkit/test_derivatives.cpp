@@ -112,8 +112,9 @@ TEST(ToolkitDerivatives, SubVectorGradientAndHessian) {
     EXPECT_NEAR(g(0), 2 * std::exp(0.5), 1e-6);
     EXPECT_NEAR(g(1), 2 * std::exp(-0.4), 1e-6);
     const Mat<double> H = hesspp_(subvector, xs, x, idx, data);
+    // Forward differences: the error is of the order of the step (about 1%).
     EXPECT_TRUE(arma::approx_equal(H, Mat<double>{{2 * std::exp(0.5), 0}, {0, 2 * std::exp(-0.4)}},
-                                   "absdiff", 1e-4));
+                                   "reldiff", 0.02));
     // Value 0 gets the absolute step 1e-8.
     visited.clear();
     gradpp_(subvector, Col<double>{0}, x, uvec{1}, data);

@@ -16,6 +16,11 @@ double increasing(Col<double> x) {
     return 10 + arma::accu(arma::abs(x - 1));
 }
 
+double secondsquared(Col<double> x) {
+    ++evaluations;
+    return x(1) * x(1);
+}
+
 double nanobjective(Col<double>) {
     ++evaluations;
     return NaN;
@@ -109,7 +114,7 @@ TEST(ToolkitLinesearch, SelectedCoordinatesOnly) {
     Col<double> x = {9, 9, 9};
     double f;
     bool check;
-    linesearchp(xold, sumofsquares(xold), g, p, x, f, 10.0, check, sumofsquares, uvec{1});
+    linesearchp(xold, 1.0, g, p, x, f, 10.0, check, secondsquared, uvec{1});
     EXPECT_FALSE(check);
     EXPECT_EQ(x(0), 9.0);
     EXPECT_EQ(x(2), 9.0);

@@ -44,7 +44,9 @@ TEST(ToolkitOptimise, NewtonRaphsonForTheLogScale) {
     EXPECT_NEAR(v, 54.0 / 85.0, 1e-15);
     const double psi4 = newtonraphsontpsi_(0, e, 5, 4, v);
     EXPECT_LT(std::abs(tgrad_(psi4, e, 5)), 1e-12);
-    const double psi3 = newtonraphsontpsi_(0, e, 5, 3, v);
+    // v belongs to the point the last step started from.
+    double v3 = 0;
+    const double psi3 = newtonraphsontpsi_(0, e, 5, 3, v3);
     EXPECT_EQ(v, -1.0 / thess_(psi3, e, 5));
     for (int niter : {0, -2}) {
         v = 3;

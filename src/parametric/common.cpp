@@ -1,0 +1,67 @@
+// Pieces shared by the parametric samplers: prior conversion, run checks,
+// progress lines, least-squares start and the weighted coefficient draw.
+#include "parametric/parametric.h"
+
+#include "blocks/blocks.h"
+
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace parametric {
+
+void igprior(double mean, double sd, double& nu0, double& d0) {
+    const double a = mean * mean / (sd * sd) + 2.0;
+    nu0 = 2.0 * a;
+    d0 = 2.0 * (a - 1.0) * mean;
+}
+
+void checkrun(const char* routine, int burnin, int ndraws) {
+    if (burnin < 0 || ndraws < 0)
+        throw std::invalid_argument(std::string(routine) +
+                                    ": burn-in and number of draws must not be negative");
+}
+
+bool printnow(int g, double interval) {
+    const double x = (g + 1.0) / interval;
+    return x - std::round(x) == 0.0;
+}
+
+void printiteration(int g) { std::cout << "this is g" << g + 1 << std::endl; }
+
+void printrow(const char* label, const arma::Col<double>& v) {
+    std::cout << label << std::endl << v.t() << std::endl;
+}
+
+void printscalar(const char* label, double x) {
+    std::cout << label << std::endl << x << std::endl;
+}
+
+void printend() { std::cout << "****************" << std::endl; }
+
+arma::Col<double> lsstart(const arma::Col<double>& y, const arma::Mat<double>& X, double& s2) {
+    arma::Col<double> beta = arma::solve(X, y);
+    const arma::Col<double> e = y - X * beta;
+    const int dof = static_cast<int>(X.n_rows) - static_cast<int>(X.n_cols);
+    s2 = arma::dot(e, e) / static_cast<double>(dof);
+    return beta;
+}
+
+void weightrows(const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& w, arma::Col<double>& ys, arma::Mat<double>& Xs) {
+    ys = y % w;
+    Xs = X;
+    Xs.each_col() %= w;
+}
+
+arma::Col<double> betagen(const arma::Col<double>& y, const arma::Mat<double>& X, double s2,
+                          const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
+                          const arma::Col<double>& betastar, int flag, double& ord) {
+    arma::Col<double> b1;
+    arma::Mat<double> B1, B1inv;
+    return betareggen_(y, static_cast<int>(y.n_elem), X, static_cast<int>(X.n_cols), s2,
+                       B0invb0, B0inv, betastar, flag, b1, B1, B1inv, ord);
+}
+
+}  // namespace parametric

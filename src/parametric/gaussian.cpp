@@ -1,0 +1,232 @@
+// Gibbs samplers of the Gaussian linear regression: on the error variance, on
+// the error precision, and with one error variance per group of rows.  The log
+// marginal likelihood is log f(y | theta*) + log prior(theta*) - log posterior
+// ordinate(theta*) at the posterior means, the variance ordinate a
+// Rao-Blackwell average over the kept draws and the coefficient ordinate exact.
+#include "parametric/parametric.h"
+
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
+#include "rexchange/rexchange.h"
+
+namespace {
+
+const int lags = 20;
+
+// Coefficient draw on the fixed cross-products X'y and X'X.
+arma::Col<double> crossbetagen(const arma::Col<double>& Xty, int n, const arma::Mat<double>& XtX,
+                               double s2, const arma::Col<double>& B0invb0,
+                               const arma::Mat<double>& B0inv,
+                               const arma::Col<double>& betastar, int flag, double& ord) {
+    arma::Col<double> b1;
+    arma::Mat<double> B1, B1inv;
+    return betareggen1_(Xty, n, XtX, static_cast<int>(XtX.n_cols), s2, B0invb0, B0inv,
+                        betastar, flag, b1, B1, B1inv, ord);
+}
+
+}  // namespace
+
+zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                 arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
+    parametric::checkrun("gaussreg_", burnin, ndraws);
+    rng::Scope scope;
+    const int n = y.n_elem, k = X.n_cols;
+    double nu0, d0;
+    parametric::igprior(s2mean, s2sd, nu0, d0);
+    const arma::Mat<double> B0inv = arma::inv(B0);
+    const arma::Col<double> B0invb0 = B0inv * b0;
+    const arma::Col<double> Xty = X.t() * y;
+    const arma::Mat<double> XtX = X.t() * X;
+
+    double s2;
+    arma::Col<double> beta = parametric::lsstart(y, X, s2);
+    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), s2s(1, ndraws, arma::fill::zeros);
+    arma::Row<double> nu1s(ndraws, arma::fill::zeros), d1s(ndraws, arma::fill::zeros);
+    const arma::Col<double> none;
+    double ord, nu1, d1;
+    for (int g = 0; g < burnin + ndraws; ++g) {
+        beta = crossbetagen(Xty, n, XtX, s2, B0invb0, B0inv, none, 0, ord);
+        const arma::Col<double> e = y - X * beta;
+        s2 = s2reggen_(e, n, nu0, d0, nu1, d1);
+        if (parametric::printnow(g, 10000)) {
+            parametric::printiteration(g);
+            parametric::printrow("this is beta1", beta);
+            parametric::printscalar("this is s2", s2);
+            parametric::printend();
+        }
+        if (g >= burnin) {
+            const int j = g - burnin;
+            betas.col(j) = beta;
+            s2s(0, j) = s2;
+            nu1s(j) = nu1;
+            d1s(j) = d1;
+        }
+    }
+
+    const arma::Col<double> betastar = arma::mean(betas, 1);
+    const double s2star = arma::mean(s2s.row(0));
+    arma::Row<double> w;
+    const double pdfs2 = pdfavg_(pdfig1r_(s2star, nu1s / 2.0, d1s / 2.0), w);
+    double pdfb;
+    crossbetagen(Xty, n, XtX, s2star, B0invb0, B0inv, betastar, 1, pdfb);
+    const double loglik = likreg_(y, X, betastar, s2star);
+    const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
+    const double priors2 = pdfig1_(s2star, nu0 / 2.0, d0 / 2.0);
+    const double logmarg = (priorbeta + priors2 + loglik) - (pdfs2 + pdfb);
+    const double nse = margnse_(arma::Mat<double>(w), lags);
+
+    zelreg out;
+    out.beta = std::move(betas);
+    out.s2 = std::move(s2s);
+    out.loglik = loglik;
+    out.priorbeta = priorbeta;
+    out.priors2 = priors2;
+    out.pdfb = pdfb;
+    out.pdfs2 = pdfs2;
+    out.logmarg = logmarg;
+    out.nse = nse;
+    return out;
+}
+
+zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                  arma::Mat<double> B0, double nu0, double d0, int burnin, int ndraws) {
+    parametric::checkrun("gaussreg1_", burnin, ndraws);
+    rng::Scope scope;
+    const int n = y.n_elem, k = X.n_cols;
+    const arma::Mat<double> B0inv = arma::inv(B0);
+    const arma::Col<double> B0invb0 = B0inv * b0;
+    const arma::Col<double> Xty = X.t() * y;
+    const arma::Mat<double> XtX = X.t() * X;
+
+    double s2;
+    arma::Col<double> beta = parametric::lsstart(y, X, s2);
+    double h = 1.0 / s2;
+    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), s2s(1, ndraws, arma::fill::zeros);
+    arma::Row<double> hs(ndraws, arma::fill::zeros), nu1s(ndraws, arma::fill::zeros),
+        d1s(ndraws, arma::fill::zeros);
+    const arma::Col<double> none;
+    double ord, nu1, d1;
+    for (int g = 0; g < burnin + ndraws; ++g) {
+        beta = crossbetagen(Xty, n, XtX, 1.0 / h, B0invb0, B0inv, none, 0, ord);
+        const arma::Col<double> e = y - X * beta;
+        h = tau2reggen_(e, n, nu0, d0, nu1, d1);
+        if (parametric::printnow(g, 10000)) {
+            parametric::printiteration(g);
+            parametric::printrow("this is beta2", beta);
+            parametric::printscalar("this is om22inv", h);
+            parametric::printend();
+        }
+        if (g >= burnin) {
+            const int j = g - burnin;
+            betas.col(j) = beta;
+            s2s(0, j) = 1.0 / h;
+            hs(j) = h;
+            nu1s(j) = nu1;
+            d1s(j) = d1;
+        }
+    }
+
+    const arma::Col<double> betastar = arma::mean(betas, 1);
+    const double hstar = arma::mean(hs);
+    arma::Row<double> w;
+    const double pdftau2 = pdfavg_(pdfg1r_(hstar, nu1s / 2.0, d1s / 2.0), w);
+    double pdfb;
+    crossbetagen(Xty, n, XtX, 1.0 / hstar, B0invb0, B0inv, betastar, 1, pdfb);
+    const double loglik = likreg1_(y, X, betastar, hstar);
+    const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
+    const double priortau2 = pdfg1_(hstar, nu0 / 2.0, d0 / 2.0);
+    const double logmarg = (priorbeta + priortau2 + loglik) - (pdftau2 + pdfb);
+    const double nse = margnse_(arma::Mat<double>(w), lags);
+
+    zelreg out;
+    out.beta = std::move(betas);
+    out.s2 = std::move(s2s);
+    out.loglik = loglik;
+    out.priorbeta = priorbeta;
+    out.priortau2 = priortau2;
+    out.pdfb = pdfb;
+    out.pdftau2 = pdftau2;
+    out.logmarg = logmarg;
+    out.nse = nse;
+    return out;
+}
+
+zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
+                  arma::field<arma::Col<unsigned int> > groups, arma::Col<double> b0,
+                  arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
+    parametric::checkrun("gaussregh_", burnin, ndraws);
+    rng::Scope scope;
+    const int n = y.n_elem, k = X.n_cols;
+    double nu0, d0;
+    parametric::igprior(s2mean, s2sd, nu0, d0);
+    const arma::Mat<double> B0inv = arma::inv_sympd(B0);
+    const arma::Col<double> B0invb0 = B0inv * b0;
+    const arma::Mat<int> layout = grouplowupprowind(groups);
+    const int G = layout.n_rows;
+
+    double s2;
+    arma::Col<double> beta = parametric::lsstart(y, X, s2);
+    arma::Col<double> s2g(G, arma::fill::value(s2)), nu1(G, arma::fill::zeros),
+        d1(G, arma::fill::zeros);
+    arma::Col<double> rowvar = xpnd_(s2g, layout);
+    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), s2s(G, ndraws, arma::fill::zeros),
+        nu1s(G, ndraws, arma::fill::zeros), d1s(G, ndraws, arma::fill::zeros);
+    const arma::Col<double> none;
+    arma::Col<double> ys;
+    arma::Mat<double> Xs;
+    double ord;
+    for (int g = 0; g < burnin + ndraws; ++g) {
+        // The rows scaled by 1/sd have unit error variance.
+        parametric::weightrows(y, X, 1.0 / arma::sqrt(rowvar), ys, Xs);
+        beta = parametric::betagen(ys, Xs, 1.0, B0invb0, B0inv, none, 0, ord);
+        const arma::Col<double> e = y - X * beta;
+        for (int j = 0; j < G; ++j) {
+            const arma::Col<double> ej = e.rows(layout(j, 0), layout(j, 1));
+            const int nj = layout(j, 1) - layout(j, 0) + 1;
+            s2g(j) = s2reggen_(ej, nj, nu0, d0, nu1(j), d1(j));
+        }
+        rowvar = xpnd_(s2g, layout);
+        if (parametric::printnow(g, 1000)) {
+            parametric::printiteration(g);
+            parametric::printrow("this is beta1", beta);
+            parametric::printrow("this is s2", s2g);
+            parametric::printend();
+        }
+        if (g >= burnin) {
+            const int j = g - burnin;
+            betas.col(j) = beta;
+            s2s.col(j) = s2g;
+            nu1s.col(j) = nu1;
+            d1s.col(j) = d1;
+        }
+    }
+
+    const arma::Col<double> betastar = arma::mean(betas, 1);
+    const arma::Col<double> s2star = arma::mean(s2s, 1);
+    arma::Row<double> w;
+    const arma::Row<double> lp = arma::sum(pdfig1vmm_(s2star, nu1s / 2.0, d1s / 2.0), 0);
+    const double pdfs2 = pdfavg_(lp, w);
+    const arma::Col<double> rowvarstar = xpnd_(s2star, layout);
+    parametric::weightrows(y, X, 1.0 / arma::sqrt(rowvarstar), ys, Xs);
+    double pdfb;
+    parametric::betagen(ys, Xs, 1.0, B0invb0, B0inv, betastar, 1, pdfb);
+    const arma::Col<double> fit = X * betastar;
+    const double loglik = arma::accu(pdfnor1_(y, fit, rowvarstar));
+    const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
+    double priors2 = 0.0;
+    for (int j = 0; j < G; ++j) priors2 += pdfig1_(s2star(j), nu0 / 2.0, d0 / 2.0);
+    const double logmarg = (priorbeta + priors2 + loglik) - (pdfs2 + pdfb);
+    const double nse = margnse_(arma::Mat<double>(w), lags);
+
+    zelreg out;
+    out.beta = std::move(betas);
+    out.s2 = std::move(s2s);
+    out.loglik = loglik;
+    out.priorbeta = priorbeta;
+    out.priors2 = priors2;
+    out.pdfb = pdfb;
+    out.pdfs2 = pdfs2;
+    out.logmarg = logmarg;
+    out.nse = nse;
+    return out;
+}

@@ -1,0 +1,80 @@
+// Parametric regression samplers: whole-run Gibbs samplers for the linear
+// regression (on the variance, on the precision, with group variances) and the
+// Student-t regression (fixed or gridded degrees of freedom), each ending with
+// the log marginal likelihood at the posterior means; the closed-form
+// conjugate normal-inverse-gamma regression and its prior predictive
+// simulation.
+//
+// Priors of variances given by a mean m and a standard deviation s are
+// inverse gamma IG(nu0/2, scale d0/2) with a = m^2/s^2 + 2, nu0 = 2a and
+// d0 = 2(a - 1)m.  Draw matrices hold one column per kept draw.
+#ifndef KORVEL_PARAMETRIC_H
+#define KORVEL_PARAMETRIC_H
+
+#include "toolkit/toolkit.h"
+
+// Prior predictive summary of the outcomes, one value per observation.
+struct zelpriorysim {
+    arma::Col<double> ymean;
+    arma::Col<double> ylower;  // ymean - 2 sd
+    arma::Col<double> yupper;  // ymean + 2 sd
+};
+
+// Shared pieces of the samplers.
+namespace parametric {
+// Inverse-gamma (nu0, d0) from a prior mean and standard deviation.
+void igprior(double mean, double sd, double& nu0, double& d0);
+// Refuses a negative run length with std::invalid_argument.
+void checkrun(const char* routine, int burnin, int ndraws);
+// True when g + 1 is a multiple of the interval (never for interval 0).
+bool printnow(int g, double interval);
+// Progress lines: the "this is g" line, labelled vectors (as rows) and
+// scalars, the closing row of asterisks.
+void printiteration(int g);
+void printrow(const char* label, const arma::Col<double>& v);
+void printscalar(const char* label, double x);
+void printend();
+// Least-squares start: beta solves X beta = y; s2 = e'e / (n - k).
+arma::Col<double> lsstart(const arma::Col<double>& y, const arma::Mat<double>& X, double& s2);
+// ys = y .* w and Xs = X with row i multiplied by w(i).
+void weightrows(const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& w, arma::Col<double>& ys, arma::Mat<double>& Xs);
+// Coefficient draw from the normal full conditional given (y, X) and s2, the
+// prior in precision form; with flag 1 ord is its log ordinate at betastar.
+arma::Col<double> betagen(const arma::Col<double>& y, const arma::Mat<double>& X, double s2,
+                          const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
+                          const arma::Col<double>& betastar, int flag, double& ord);
+}  // namespace parametric
+
+// Gaussian linear regression, N(b0, B0) prior on beta, IG prior on s2.
+zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                 arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws);
+// The same on the error precision h ~ Gamma(nu0/2, rate d0/2).
+zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                  arma::Mat<double> B0, double nu0, double d0, int burnin, int ndraws);
+// Rows stacked group by group, one error variance per group (only the sizes
+// of the elements of groups are read).
+zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
+                  arma::field<arma::Col<unsigned int> > groups, arma::Col<double> b0,
+                  arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws);
+// Student-t errors with nu degrees of freedom as a scale mixture of normals.
+zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                    arma::Mat<double> B0, double s2mean, double s2sd, double nu, int prtint,
+                    int burnin, int ndraws);
+// Student-t errors with nu drawn on a grid with prior probabilities.
+zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+             arma::Mat<double> B0, double s2mean, double s2sd, arma::Col<double> nugrid,
+             arma::Col<double> nuprior, int burnin, int ndraws);
+
+// Exact posterior of the conjugate regression: beta | s2 ~ N(b0, s2 B0inv^-1),
+// s2 ~ IG; B0 is not read.
+zelreg gaussregc_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                  arma::Mat<double> B0, arma::Mat<double> B0inv, double s2mean,
+                  double s2sd);
+// Prior predictive simulation of the conjugate regression with
+// beta | s2 ~ N(b0, s2 B0).
+zelpriorysim gaussregcpriorysim_(arma::Mat<double> X, arma::Col<double> b0,
+                                 arma::Mat<double> B0, double s2mean, double s2sd,
+                                 int nsim);
+
+#endif

@@ -1,0 +1,205 @@
+// Gibbs samplers of the Student-t linear regression as a scale mixture of
+// normals, y_i = x_i beta + e_i, e_i | lambda_i ~ N(0, tau2 / lambda_i),
+// lambda_i ~ Gamma(nu/2, rate nu/2): with nu fixed, and with nu drawn on a
+// grid.  The ordinates of the log marginal likelihood are Rao-Blackwell
+// averages over the main run and reduced runs.
+#include "parametric/parametric.h"
+
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
+#include "rexchange/rexchange.h"
+
+#include <cmath>
+
+namespace {
+
+const int lags = 20;
+
+// State of the coefficient and scale blocks with the prior settings.
+struct tmodel {
+    const arma::Col<double>& y;
+    const arma::Mat<double>& X;
+    arma::Col<double> B0invb0;
+    arma::Mat<double> B0inv;
+    double nu0, d0;
+};
+
+tmodel makemodel(const arma::Col<double>& y, const arma::Mat<double>& X,
+                 const arma::Col<double>& b0, const arma::Mat<double>& B0, double s2mean,
+                 double s2sd) {
+    tmodel m{y, X, arma::Col<double>(), arma::inv(B0), 0.0, 0.0};
+    m.B0invb0 = m.B0inv * b0;
+    parametric::igprior(s2mean, s2sd, m.nu0, m.d0);
+    return m;
+}
+
+// Mixture weights at (beta, tau2), then the coefficient draw on the weighted
+// data; ys and Xs receive the weighted data.
+arma::Col<double> weightedbetastep(const tmodel& m, const arma::Col<double>& beta, double tau2,
+                                   double nu, const arma::Col<double>& betastar, int flag,
+                                   double& ord, arma::Col<double>& ys, arma::Mat<double>& Xs) {
+    const int n = m.y.n_elem;
+    const arma::Col<double> w = lamreggen_(m.y, n, m.X, beta, tau2, nu);
+    parametric::weightrows(m.y, m.X, w, ys, Xs);
+    return parametric::betagen(ys, Xs, tau2, m.B0invb0, m.B0inv, betastar, flag, ord);
+}
+
+// Scale draw from the weighted residuals.
+double tau2step(const tmodel& m, const arma::Col<double>& ys, const arma::Mat<double>& Xs,
+                const arma::Col<double>& beta, double& nu1, double& d1) {
+    const arma::Col<double> e = ys - Xs * beta;
+    return s2reggen_(e, static_cast<int>(ys.n_elem), m.nu0, m.d0, nu1, d1);
+}
+
+// Reduced run with tau2 and nu fixed: log ordinates of the coefficients' full
+// conditional at betastar, one per sweep.
+arma::Row<double> betaordinates(const tmodel& m, arma::Col<double>& beta, double tau2star,
+                                double nu, const arma::Col<double>& betastar, int sweeps) {
+    arma::Row<double> lp(sweeps, arma::fill::zeros);
+    arma::Col<double> ys;
+    arma::Mat<double> Xs;
+    for (int r = 0; r < sweeps; ++r)
+        beta = weightedbetastep(m, beta, tau2star, nu, betastar, 1, lp(r), ys, Xs);
+    return lp;
+}
+
+}  // namespace
+
+zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                    arma::Mat<double> B0, double s2mean, double s2sd, double nu, int prtint,
+                    int burnin, int ndraws) {
+    parametric::checkrun("tregnufixed_", burnin, ndraws);
+    rng::Scope scope;
+    const int k = X.n_cols;
+    const tmodel m = makemodel(y, X, b0, B0, s2mean, s2sd);
+
+    double tau2;
+    arma::Col<double> beta = parametric::lsstart(y, X, tau2);
+    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), tau2s(1, ndraws, arma::fill::zeros),
+        s2s(1, ndraws, arma::fill::zeros);
+    arma::Row<double> nu1s(ndraws, arma::fill::zeros), d1s(ndraws, arma::fill::zeros);
+    const arma::Col<double> none;
+    arma::Col<double> ys;
+    arma::Mat<double> Xs;
+    double ord, nu1, d1;
+    for (int g = 0; g < burnin + ndraws; ++g) {
+        beta = weightedbetastep(m, beta, tau2, nu, none, 0, ord, ys, Xs);
+        tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
+        if (parametric::printnow(g, prtint)) {
+            parametric::printiteration(g);
+            parametric::printrow("this is beta", beta);
+            parametric::printscalar("this is tau2", tau2);
+            parametric::printend();
+        }
+        if (g >= burnin) {
+            const int j = g - burnin;
+            betas.col(j) = beta;
+            tau2s(0, j) = tau2;
+            s2s(0, j) = tau2 * nu / (nu - 2.0);
+            nu1s(j) = nu1;
+            d1s(j) = d1;
+        }
+    }
+
+    const arma::Col<double> betastar = arma::mean(betas, 1);
+    const double tau2star = arma::mean(tau2s.row(0));
+    arma::Mat<double> H(2, ndraws, arma::fill::zeros);
+    arma::Row<double> w0, w1;
+    const double pdftau2 = pdfavg_(pdfig1r_(tau2star, nu1s / 2.0, d1s / 2.0), w0);
+    H.row(0) = w0;
+    const double pdfb = pdfavg_(betaordinates(m, beta, tau2star, nu, betastar, ndraws), w1);
+    H.row(1) = w1;
+    const double loglik = likregt_(y, X, betastar, tau2star, nu);
+    const double priorbeta = pdfmvn1_(betastar, b0, m.B0inv);
+    const double priortau2 = pdfig1_(tau2star, m.nu0 / 2.0, m.d0 / 2.0);
+    const double logmarg = (loglik + priorbeta + priortau2) - (pdftau2 + pdfb);
+    const double nse = margnse_(H, lags);
+
+    zelreg out;
+    out.beta = std::move(betas);
+    out.tau2 = std::move(tau2s);
+    out.s2 = std::move(s2s);
+    out.loglik = loglik;
+    out.priorbeta = priorbeta;
+    out.priortau2 = priortau2;
+    out.pdfb = pdfb;
+    out.pdftau2 = pdftau2;
+    out.logmarg = logmarg;
+    out.nse = nse;
+    return out;
+}
+
+zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+             arma::Mat<double> B0, double s2mean, double s2sd, arma::Col<double> nugrid,
+             arma::Col<double> nuprior, int burnin, int ndraws) {
+    parametric::checkrun("treg_", burnin, ndraws);
+    rng::Scope scope;
+    const int k = X.n_cols, L = nugrid.n_elem;
+    const tmodel m = makemodel(y, X, b0, B0, s2mean, s2sd);
+
+    double tau2;
+    arma::Col<double> beta = parametric::lsstart(y, X, tau2);
+    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), tau2s(1, ndraws, arma::fill::zeros),
+        s2s(1, ndraws, arma::fill::zeros), nus(1, ndraws, arma::fill::zeros),
+        probs(L, ndraws, arma::fill::zeros);
+    const arma::Col<double> none;
+    arma::Col<double> ys, prob;
+    arma::Mat<double> Xs;
+    double ord, nu1, d1;
+    for (int g = 0; g < burnin + ndraws; ++g) {
+        const double nu = nureggen_(y, X, beta, tau2, nugrid, nuprior, prob);
+        beta = weightedbetastep(m, beta, tau2, nu, none, 0, ord, ys, Xs);
+        tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
+        if (g >= burnin) {
+            const int j = g - burnin;
+            betas.col(j) = beta;
+            tau2s(0, j) = tau2;
+            s2s(0, j) = tau2 * nu / (nu - 2.0);
+            nus(0, j) = nu;
+            probs.col(j) = prob;
+        }
+    }
+
+    const arma::Col<double> betastar = arma::mean(betas, 1);
+    const double tau2star = arma::mean(tau2s.row(0));
+    const arma::Col<double> pbar = arma::mean(probs, 1);
+    const int istar = maxindc_(pbar)(0);
+    const double nustar = nugrid(istar);
+
+    // Reduced run 1 (nu = nu*): the scale ordinate.
+    arma::Row<double> lp1(ndraws, arma::fill::zeros);
+    for (int r = 0; r < ndraws; ++r) {
+        beta = weightedbetastep(m, beta, tau2, nustar, none, 0, ord, ys, Xs);
+        tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
+        lp1(r) = pdfig1_(tau2star, nu1 / 2.0, d1 / 2.0);
+    }
+    arma::Mat<double> H(2, ndraws, arma::fill::zeros);
+    arma::Row<double> w0, w1;
+    const double pdftau2 = pdfavg_(lp1, w0);
+    H.row(0) = w0;
+    // Reduced run 2 (nu = nu*, tau2 = tau2*): the coefficient ordinate.
+    const double pdfb = pdfavg_(betaordinates(m, beta, tau2star, nustar, betastar, ndraws), w1);
+    H.row(1) = w1;
+
+    const double loglik = likregt_(y, X, betastar, tau2star, nustar);
+    const double priorbeta = pdfmvn1_(betastar, b0, m.B0inv);
+    const double priortau2 = pdfig1_(tau2star, m.nu0 / 2.0, m.d0 / 2.0);
+    const double logmarg = (loglik + priorbeta + priortau2 + std::log(nuprior(istar))) -
+                           (std::log(pbar(istar)) + pdftau2 + pdfb);
+    const double nse = margnse_(H, lags);
+
+    zelreg out;
+    out.beta = std::move(betas);
+    out.tau2 = std::move(tau2s);
+    out.s2 = std::move(s2s);
+    out.nu = std::move(nus);
+    out.nuprob = std::move(probs);
+    out.loglik = loglik;
+    out.priorbeta = priorbeta;
+    out.priortau2 = priortau2;
+    out.pdfb = pdfb;
+    out.pdftau2 = pdftau2;
+    out.logmarg = logmarg;
+    out.nse = nse;
+    return out;
+}

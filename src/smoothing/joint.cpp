@@ -1,0 +1,174 @@
+// Gaussian smoothness-prior samplers under the conjugate prior
+// beta | s2, lam ~ N(beta0r_, s2 B0inv(lam)^-1): every sweep draws the
+// coefficients and the variance jointly from their normal-inverse-gamma full
+// conditional, then the smoothness precisions.  Marginal likelihood: the
+// smoothness ordinate averaged over the main run, exact ordinates of the
+// variance (coefficients integrated out) and of the coefficients, so no
+// reduced run.
+#include "smoothing/smoothing.h"
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+const int jointprintevery = 15000;  // sweeps between progress blocks
+}
+
+// The prior blocks the smoothness step reads: per block the prior mean, the
+// upper Cholesky factor R_j of the base precision, the size and the divisor.
+struct smoothjointblocks {
+    arma::field<arma::Col<double> > beta0ls;
+    arma::field<arma::Mat<double> > chol;
+    arma::Col<int> kf;
+    arma::Col<double> lamc;
+};
+
+// Smoothness step given the joint draw (beta, s2): with the prior covariance
+// scaled by s2, lamst_j ~ Gamma((k_j + a0_j)/2, rate (Q_j/(s2 lamc_j) + b0_j)/2),
+// Q_j = |R_j (beta_j - b0_j)|^2, which is lamstgen_ with the divisors
+// s2 lamc_j; lam_j = lamst_j / lamc_j.
+void smoothjointsmoothness_(smoothframe& f, const smoothjointblocks& b,
+                            const arma::Col<double>& beta, double s2) {
+    arma::Col<double> scaled(f.L, arma::fill::zeros);
+    f.nu1.zeros(f.L);
+    f.d1.zeros(f.L);
+    f.lamst = lamstgen_(beta, b.beta0ls, b.chol, b.kf, f.a0, f.b0, f.L, b.lamc * s2, f.nu1,
+                        f.d1, scaled);
+    f.lam = f.lamst / b.lamc;
+}
+
+// The whole run; returns beta, s2, lam, B0inv (at lam*), loglik, priorbeta,
+// priors2, pdflam, pdfs2, pdfb and nse.  The caller adds the smoothness
+// priors, the remaining members and logmarg.
+zelreg smoothjointrun_(smoothframe& f, const smoothjointblocks& b, const arma::Col<double>& y,
+                       const arma::Mat<double>& X, const arma::Col<double>& beta0r_) {
+    const int n = static_cast<int>(y.n_elem);
+    const smoothcross c = smoothcrossprod_(X, y);
+    arma::Col<double> beta, s2(1);
+    for (int g = 0; g < f.n0 + f.m; ++g) {
+        f.setprior();
+        f.startdraw(c, n, beta, s2(0));  // the joint conjugate draw, flag 0
+        smoothjointsmoothness_(f, b, beta, s2(0));
+        if (smoothreport_(g, jointprintevery)) {
+            smoothprintg_(g);
+            smoothprint_("this is s2", s2(0));
+            f.printsmoothness();
+            smoothprint_(smoothasterisks);
+        }
+        f.keep(g, beta, s2);
+    }
+
+    f.posteriormeans();
+    const double s2star = f.scalestar(0);
+    smoothprint_("POSTERIOR MEAN");
+    smoothprint_("s2", s2star);
+    f.printmeans();
+    smoothprint_(smoothasterisks);
+
+    zelreg r;
+    r.pdflam = f.smoothordinate();
+    f.fixprior();
+    // Exact ordinates at (beta*, s2*) given lam*; the draws of this call are
+    // discarded.
+    const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, f.k, beta0r_, f.B0invb0, f.B0inv,
+                                    f.nu0, f.d0, f.betastar, s2star, 1);
+    r.pdfb = z.pdfbcond;
+    r.pdfs2 = z.pdfs2cond;
+    r.loglik = likreg_(y, X, f.betastar, s2star);
+    r.priorbeta = pdfmvn1_(f.betastar, beta0r_, f.B0inv * (1.0 / s2star));
+    r.priors2 = f.priorscale(s2star);
+    r.nse = f.nse();
+    r.beta = f.betastore;
+    r.s2 = f.scalestore;
+    r.lam = f.lamstore;
+    r.B0inv = f.B0inv;
+    return r;
+}
+
+zelreg gaussregclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                      arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                      arma::field<arma::Mat<double> >, arma::Mat<double>,
+                      arma::field<arma::Mat<double> >,
+                      arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                      double s2mean, double s2sd, arma::Col<double> lam0,
+                      arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
+    const std::string who = "gaussregclamk_";
+    smoothcheckdata_(y, X, beta0r_, who);
+    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                  lamc, n0, m, 1, 1);
+    const smoothjointblocks b{beta0ls, cholA0invls, kf, lamc};
+    zelreg r = smoothjointrun_(f, b, y, X, beta0r_);
+    r.lambda = f.lamstar;
+    r.a0_ = f.a0;
+    r.b0_ = f.b0;
+    r.v0_ = f.nu0;
+    r.d0_ = f.d0;
+    r.priorlam = f.priorlam();
+    r.logmarg = smoothlogmarg_({r.priorbeta, r.priors2, r.priorlam, r.loglik},
+                               {r.pdfs2, r.pdfb, r.pdflam});
+    return r;
+}
+
+// Two blocks: sizes from the column counts of A0invls(0) and A0invls(1),
+// their Cholesky factors formed once, prior means cut from beta0r_.
+smoothjointblocks smoothjointtwoblocks_(const arma::Col<double>& beta0r_,
+                                        const arma::field<arma::Mat<double> >& A0invls,
+                                        const arma::Col<double>& lamc, const std::string& who) {
+    if (A0invls.n_elem < 2)
+        throw std::invalid_argument(who + ": A0invls needs the base precisions of two blocks");
+    if (lamc.n_elem < 2)
+        throw std::invalid_argument(who + ": lam0, lamsd and lamc need two elements each");
+    smoothjointblocks b;
+    b.beta0ls.set_size(2);
+    b.chol.set_size(2);
+    b.kf.set_size(2);
+    b.lamc = lamc.head(2);
+    arma::uword offset = 0;
+    for (arma::uword j = 0; j < 2; ++j) {
+        const arma::Mat<double>& A = A0invls(j);
+        if (A.n_cols == 0 || A.n_rows != A.n_cols)
+            throw std::invalid_argument(who + ": block " + std::to_string(j) +
+                                        " of A0invls must be a non-empty square matrix");
+        if (offset + A.n_cols > beta0r_.n_elem)
+            throw std::invalid_argument(who + ": the two blocks of A0invls have more columns "
+                                        "than the design");
+        if (!arma::chol(b.chol(j), A))
+            throw std::invalid_argument(who + ": block " + std::to_string(j) +
+                                        " of A0invls is not positive definite");
+        b.beta0ls(j) = beta0r_.rows(offset, offset + A.n_cols - 1);
+        b.kf(j) = static_cast<int>(A.n_cols);
+        offset += A.n_cols;
+    }
+    return b;
+}
+
+zelreg gaussregclam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                      arma::Mat<double> A0inv_, arma::field<arma::Mat<double> >,
+                      arma::field<arma::Mat<double> > A0invls, double s2mean, double s2sd,
+                      arma::Col<double> lam0, arma::Col<double> lamsd, arma::Col<double> lamc,
+                      int n0, int m) {
+    const std::string who = "gaussregclam2_";
+    smoothcheckdata_(y, X, beta0r_, who);
+    if (lam0.n_elem < 2 || lamsd.n_elem != lam0.n_elem)
+        throw std::invalid_argument(who + ": lam0 and lamsd need two or more elements, as many "
+                                    "in each");
+    const smoothjointblocks b = smoothjointtwoblocks_(beta0r_, A0invls, lamc, who);
+    smoothframe f(who, beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, s2mean, s2sd, lam0.head(2),
+                  lamsd.head(2), b.lamc, n0, m, 1, 1);
+    // The converted priors of every element given, although two are used.
+    arma::Col<double> a0all;
+    const arma::Col<double> b0all = paramgv_(lam0, lamsd, a0all);
+
+    zelreg r = smoothjointrun_(f, b, y, X, beta0r_);
+    r.lambda0 = f.lamstar(0);
+    r.lambda1 = f.lamstar(1);
+    r.a0_ = a0all;
+    r.b0_ = b0all;
+    r.priorlam0 = pdfg1_(f.lamststar(0), f.a0(0) / 2.0, f.b0(0) / 2.0);
+    r.priorlam1 = pdfg1_(f.lamststar(1), f.a0(1) / 2.0, f.b0(1) / 2.0);
+    r.logmarg = smoothlogmarg_({r.priorbeta, r.priors2, r.priorlam0, r.priorlam1, r.loglik},
+                               {r.pdfs2, r.pdfb, r.pdflam});
+    return r;
+}

@@ -200,6 +200,10 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     arma::Col<double> lamsd = rtoa_(lamsd_);
     if (hetero.size() == 0) throw std::invalid_argument("hetero must hold at least one element");
     check_run_sizes(n0, m);
+    if (y.n_elem != z.n_elem)
+        throw std::invalid_argument("y and z must have the same length (" +
+                                    std::to_string(y.n_elem) + " and " +
+                                    std::to_string(z.n_elem) + ")");
 
     // Phase 2: the data set.
     const bool hasW0 = !Rf_isNull(W0), hasW = !Rf_isNull(W);

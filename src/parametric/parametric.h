@@ -1,9 +1,9 @@
 // Parametric regression samplers: whole-run Gibbs samplers for the linear
-// regression (on the variance, on the precision, with group variances) and the
-// Student-t regression (fixed or gridded degrees of freedom), each ending with
-// the log marginal likelihood at the posterior means; the closed-form
-// conjugate normal-inverse-gamma regression and its prior predictive
-// simulation.
+// regression (on the variance, on the precision, with group variances), the
+// Student-t regression (fixed or gridded degrees of freedom) and the probit
+// regression, each ending with the log marginal likelihood at the posterior
+// means; the closed-form conjugate normal-inverse-gamma regression and its
+// prior predictive simulation.
 //
 // Priors of variances given by a mean m and a standard deviation s are
 // inverse gamma IG(nu0/2, scale d0/2) with a = m^2/s^2 + 2, nu0 = 2a and
@@ -65,6 +65,10 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
 zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
              arma::Mat<double> B0, double s2mean, double s2sd, arma::Col<double> nugrid,
              arma::Col<double> nuprior, int burnin, int ndraws);
+
+// Probit regression of 0/1 outcomes by data augmentation, N(b0, B0) prior.
+zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                  arma::Mat<double> B0, int burnin, int ndraws);
 
 // Exact posterior of the conjugate regression: beta | s2 ~ N(b0, s2 B0inv^-1),
 // s2 ~ IG; B0 is not read.

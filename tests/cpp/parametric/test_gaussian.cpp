@@ -87,19 +87,24 @@ TEST(ParametricGaussian, GroupVariancesRecoveredAndPrinted) {
     rh::set_seed(8);
     zelreg r;
     const std::string out =
-        rh::capture_stdout([&] { r = gaussregh_(d.y, d.X, groups, b0, B0, 1.0, 0.5, 0, 1000); });
+        rh::capture_stdout([&] { r = gaussregh_(d.y, d.X, groups, b0, B0, 1.0, 10.0, 0, 1000); });
     ASSERT_EQ(r.s2.n_rows, 2u);
     pt::expect_recovered(r.beta, truth);
+    // A weak prior IG(a, a - 1), a = 2.01; given the true coefficients the
+    // posterior mean of a group variance is (d0 + e'e) / (n_j + nu0 - 2).
+    rh::eval("a <- 2.01; e2 <- tapply((y - X %*% beta)^2, rep(1:2, c(40, 60)), sum);"
+             "post <- (2 * (a - 1) + e2) / (c(40, 60) + 2 * a - 2)");
     const arma::vec s2mean = arma::mean(r.s2, 1);
-    EXPECT_NEAR(s2mean(0), 0.25, 0.15);
-    EXPECT_NEAR(s2mean(1), 4.0, 1.5);
+    const arma::vec post = rh::vec("post");
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(s2mean(j), post(j), 0.5 * post(j)) << j;
     EXPECT_NEAR(r.logmarg, r.loglik + r.priorbeta + r.priors2 - r.pdfs2 - r.pdfb, 1e-9);
     rh::assign("bs", arma::vec(arma::mean(r.beta, 1)));
     rh::assign("s2g", s2mean);
     EXPECT_NEAR(r.loglik,
                 rh::num("sum(dnorm(y, X %*% bs, sqrt(rep(s2g, c(40, 60))), log = TRUE))"), 1e-9);
     EXPECT_NEAR(r.priors2,
-                rh::num("sum(6 * log(5) - lgamma(6) - 7 * log(s2g) - 5 / s2g)"), 1e-10);
+                rh::num("sum(a * log(a - 1) - lgamma(a) - (a + 1) * log(s2g) - (a - 1) / s2g)"),
+                1e-10);
     // One block after sweep 1000, with the last kept values.
     const std::string expected = "this is g1000\nthis is beta1\n" +
                                  pt::row_text(r.beta.col(999)) + "this is s2\n" +

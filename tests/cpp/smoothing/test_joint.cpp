@@ -102,6 +102,15 @@ TEST(SmoothingJointRun, MarginalLikelihoodIsItsSumOfMembers) {
     EXPECT_TRUE(arma::approx_equal(r.lambda, arma::mean(r.lam, 1), "absdiff", 1e-12));
     EXPECT_TRUE(arma::approx_equal(
         r.B0inv, makeB0inv_(d.A0inv, r.lambda, d.kf, 12, 2), "absdiff", 1e-12));
+    // Exact ordinates at lam*: s2* in IG((n + nu0)/2, scale d1/2) with the
+    // coefficients integrated out, beta* in N(b1, s2* (B0inv + X'X)^-1).
+    const arma::mat B1inv = r.B0inv + d.X.t() * d.X;
+    const arma::vec b1 = arma::solve(B1inv, r.B0inv * d.beta0r + d.X.t() * d.y);
+    const double d1 = r.d0_ + arma::dot(d.y, d.y) +
+                      arma::as_scalar(d.beta0r.t() * r.B0inv * d.beta0r) -
+                      arma::as_scalar(b1.t() * B1inv * b1);
+    EXPECT_NEAR(r.pdfs2, pdfig1_(s2star, (70.0 + r.v0_) / 2.0, d1 / 2.0), 1e-6);
+    EXPECT_NEAR(r.pdfb, pdfmvn1_(betastar, b1, B1inv / s2star), 1e-6);
     EXPECT_EQ(r.s2.n_rows, 1u);
     EXPECT_EQ(r.s2.n_cols, 60u);
     EXPECT_TRUE(std::isfinite(r.nse) && r.nse >= 0.0);

@@ -1,0 +1,54 @@
+// Gibbs sampler of the probit regression by data augmentation: latent
+// utilities z_i ~ N(x_i beta, 1) with y_i = 1 exactly when z_i > 0.
+#include "parametric/parametric.h"
+
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
+#include "rexchange/rexchange.h"
+
+zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                  arma::Mat<double> B0, int burnin, int ndraws) {
+    parametric::checkrun("binprobit_", burnin, ndraws);
+    rng::Scope scope;
+    const int n = y.n_elem, k = X.n_cols;
+    const arma::Mat<double> B0inv = arma::inv(B0);
+    const arma::Col<double> B0invb0 = B0inv * b0;
+    const arma::Mat<double> XtX = X.t() * X;
+    const arma::Col<double> ones(n, arma::fill::ones);
+
+    arma::Col<double> beta = arma::solve(X, y);
+    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), b1s(k, ndraws, arma::fill::zeros);
+    const arma::Col<double> none;
+    arma::Col<double> b1;
+    arma::Mat<double> B1, B1inv;
+    double ord;
+    for (int g = 0; g < burnin + ndraws; ++g) {
+        const arma::Col<double> z = zgenbinprobit_(y, n, X * beta, ones);
+        const arma::Col<double> Xtz = X.t() * z;
+        beta = betareggen1_(Xtz, n, XtX, k, 1.0, B0invb0, B0inv, none, 0, b1, B1, B1inv, ord);
+        if (g >= burnin) {
+            betas.col(g - burnin) = beta;
+            b1s.col(g - burnin) = b1;
+        }
+    }
+
+    const arma::Col<double> betastar = arma::mean(betas, 1);
+    // The full conditional of beta given z has the same precision in every sweep.
+    const arma::Mat<double> P = XtX + B0inv;
+    arma::Row<double> lp(ndraws, arma::fill::zeros), w;
+    for (int j = 0; j < ndraws; ++j) lp(j) = pdfmvn1_(betastar, b1s.col(j), P);
+    const double pdfb = pdfavg_(lp, w);
+    const double loglik = likbinprob_(y, X, betastar);
+    const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
+    const double logmarg = (loglik + priorbeta) - pdfb;
+    const double nse = margnse_(arma::Mat<double>(w), 20);
+
+    zelreg out;
+    out.beta = std::move(betas);
+    out.loglik = loglik;
+    out.priorbeta = priorbeta;
+    out.pdfb = pdfb;
+    out.logmarg = logmarg;
+    out.nse = nse;
+    return out;
+}

@@ -1,7 +1,7 @@
 // Parametric regression samplers: whole-run Gibbs samplers for the linear
 // regression (on the variance, on the precision, with group variances), the
-// Student-t regression (fixed or gridded degrees of freedom) and the probit
-// regression, each ending with the log marginal likelihood at the posterior
+// Student-t regression (fixed or gridded degrees of freedom), the probit and
+// the Poisson regression, each ending with the log marginal likelihood at the posterior
 // means; the closed-form conjugate normal-inverse-gamma regression and its
 // prior predictive simulation.
 //
@@ -69,6 +69,30 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
 // Probit regression of 0/1 outcomes by data augmentation, N(b0, B0) prior.
 zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                   arma::Mat<double> B0, int burnin, int ndraws);
+
+// Poisson regression with an offset, log mu = X beta + offset.  Posterior mode
+// by Newton-Raphson under the prior precision B0inv: bmode, the gradient and
+// the negative Hessian (B1inv) at the point before the last step, B1 its
+// inverse.
+zelreg betanewtpoiss_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
+                      arma::Col<double> b0, arma::Mat<double> B0inv);
+// One independence Metropolis-Hastings step with a multivariate-t proposal
+// (location bmode, scale B1, inverse scale B1inv); lp and lq are the log
+// target and log proposal density of the state, updated with it.
+arma::Col<double> betapoissgen_(arma::Col<double> y, arma::Mat<double> X,
+                                arma::Col<double> offset, arma::Col<double> beta, double& lp,
+                                double& lq, arma::Col<double> b0, arma::Mat<double> B0inv,
+                                double nuprop, arma::Col<double> bmode, arma::Mat<double> B1,
+                                arma::Mat<double> B1inv, int& flag);
+// Log probability of accepting a fresh proposal from the point (lpstar, lqstar).
+double rstpoiss_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
+                 double lpstar, double lqstar, arma::Col<double> b0, arma::Mat<double> B0inv,
+                 double nuprop, arma::Col<double> bmode, arma::Mat<double> B1,
+                 arma::Mat<double> B1inv);
+// The sampler, N(b0, B0) prior; beta holds one ROW per kept draw.
+zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
+                 arma::Col<double> b0, arma::Mat<double> B0, double nuprop, double prtint,
+                 int burnin, int ndraws);
 
 // Exact posterior of the conjugate regression: beta | s2 ~ N(b0, s2 B0inv^-1),
 // s2 ~ IG; B0 is not read.

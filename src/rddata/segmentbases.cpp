@@ -84,6 +84,13 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
     checklength(s.nminfar, S, "nminfar");
     checklength(s.nminnear, S, "nminnear");
     priorvalues(s.beta0, 0, 2 * S, "data set");
+    for (arma::uword j = 0; j < S; ++j) {
+        if (!(s.p(j) >= 0 && s.p(j) <= 1))
+            throw std::invalid_argument("data set: p must lie in [0, 1] for every segment");
+        if (s.nminfar(j) < 0 || s.nminnear(j) < 0)
+            throw std::invalid_argument(
+                "data set: nminfar and nminnear must not be negative for any segment");
+    }
 
     d.del.set_size(S);
     d.Kls.set_size(S);

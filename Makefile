@@ -5,7 +5,6 @@
 JOBS  ?= $(shell nproc)
 LIB   := $(CURDIR)/.lib
 BUILD := $(CURDIR)/build
-export MAKEFLAGS := -j$(JOBS)
 
 .PHONY: deps install test demo bench clean
 
@@ -14,7 +13,7 @@ deps:
 
 install: deps
 	mkdir -p $(LIB)
-	R CMD INSTALL --no-test-load -l $(LIB) .
+	MAKEFLAGS=-j$(JOBS) R CMD INSTALL --no-test-load -l $(LIB) .
 
 test: install
 	mkdir -p $(BUILD)

@@ -3,7 +3,8 @@
 // cut-off, one coefficient vector, one smoothness precision per block.  The
 // run is built on the smoothness-prior samplers' frame (checks, priors,
 // stores, smoothness ordinate, result members) and parts (cross-products of
-// the weighted data, coefficient and scale draws).
+// the weighted data, coefficient and scale draws), each side's mixture run by
+// the mixture steps of one part.
 #include "dpm/dpm.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
@@ -20,53 +21,23 @@ const int dpmprintevery = 1000;  // sweeps between progress blocks
 const int dpmorderings = 2500;   // random orderings per side in the likelihood
 }
 
-// The scale mixture of one side: fitted values, the multipliers the next
-// allocation starts from, the allocation, the cluster values, lambda_i of
-// every observation (with 1/sqrt(lambda_i)) and the concentration.
-struct dpmmixture {
-    arma::Col<double> m, lambda, counts, lamobs, isq;
-    arma::Col<int> labels;
-    arma::Row<double> clusters;
-    double alpha = 5.0;
-};
-
-// Steps D1-D4 of one side and the weighting: Polya-urn allocation, cluster
-// values, the auxiliary eta, the concentration (with flag 1 its
-// full-conditional density at astar is returned, else 0), then the part's
-// weights sqrt(lambda_i) and weighted cross-products.
-double dpmsidesteps_(smoothpart& part, dpmmixture& mix, double tau2, double nu, double aalpha,
-                     double balpha, int flag, double astar) {
-    const arma::Col<double> e =
-        sregdpgen_(part.y, mix.m, tau2, mix.lambda, nu, mix.alpha, mix.counts, mix.labels);
-    mix.clusters = regdplamgen_(e, tau2, mix.labels, mix.counts, nu, mix.lamobs, part.w, mix.isq);
-    const double eta = udpmgen_(mix.lamobs, mix.clusters, mix.alpha);
-    double ord = 0.0;
-    mix.alpha = alphadpmgen_(mix.lamobs, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
-    part.c = smoothcrossprod_(part.X, part.y, part.w);
-    return ord;
-}
-
-// Both sides in order (left, then right); f receives the two concentration
-// ordinates.
-void dpmsides_(std::vector<smoothpart>& parts, std::vector<dpmmixture>& mix,
+// The mixture steps of both sides in order (left, then right); f receives
+// the two concentration ordinates.
+void dpmsides_(std::vector<smoothpart>& parts, std::vector<dpmscalemix>& mix,
                const arma::Col<double>& tau2, double nu, double aalpha, double balpha, int flag,
                const arma::Col<double>& alphastar, arma::Col<double>& f) {
     for (std::size_t s = 0; s < parts.size(); ++s)
-        f(s) = dpmsidesteps_(parts[s], mix[s], tau2(s), nu, aalpha, balpha, flag, alphastar(s));
+        f(s) = dpmmixsteps_(parts[s], mix[s], tau2(s), nu, aalpha, balpha, flag, alphastar(s));
 }
 
-// Carry-over to the next sweep: fitted values at the new beta, and the
-// multipliers the next allocation starts from.
-void dpmcarry_(const std::vector<smoothpart>& parts, std::vector<dpmmixture>& mix,
-               const arma::Col<double>& beta) {
-    for (std::size_t s = 0; s < parts.size(); ++s) {
-        mix[s].m = parts[s].X * beta;
-        mix[s].lambda = mix[s].lamobs;
-    }
+// Carry-over of both sides to the next sweep.
+void dpmsidescarry_(const std::vector<smoothpart>& parts, std::vector<dpmscalemix>& mix,
+                    const arma::Col<double>& beta) {
+    for (std::size_t s = 0; s < parts.size(); ++s) dpmmixcarry_(parts[s], mix[s], beta);
 }
 
 void dpmprintsweep_(int g, const arma::Col<double>& tau2, const smoothframe& f,
-                    const std::vector<dpmmixture>& mix) {
+                    const std::vector<dpmscalemix>& mix) {
     smoothprintg_(g);
     smoothprint_("this is tau20", tau2(0));
     smoothprint_("this is tau21", tau2(1));
@@ -122,7 +93,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     f.startdraw(smoothcrossprod_(X, y), n, beta, tau2(0));
     tau2(1) = tau2(0);
     std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
-    std::vector<dpmmixture> mix(2);
+    std::vector<dpmscalemix> mix(2);
     for (std::size_t s = 0; s < 2; ++s) {
         mix[s].m = parts[s].X * beta;
         mix[s].lambda.ones(parts[s].y.n_elem);
@@ -145,7 +116,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
             alphastore(0, g - burnin) = mix[0].alpha;
             alphastore(1, g - burnin) = mix[1].alpha;
         }
-        dpmcarry_(parts, mix, beta);
+        dpmsidescarry_(parts, mix, beta);
     }
 
     // Posterior means and the smoothness ordinate; the prior fixed at lam*.
@@ -165,7 +136,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
             smoothprint_("this is pdftau2", lp);
             smoothprint_(smoothasterisks);
         }
-        dpmcarry_(parts, mix, beta);
+        dpmsidescarry_(parts, mix, beta);
         return lp;
     });
 
@@ -183,7 +154,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
             smoothprint_("this is pdfb", lb(r));
             smoothprint_(smoothasterisks);
         }
-        dpmcarry_(parts, mix, beta);
+        dpmsidescarry_(parts, mix, beta);
         return (std::log(fa(0)) + std::log(fa(1))) + lb(r);
     });
     arma::Row<double> w;

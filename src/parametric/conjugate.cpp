@@ -27,6 +27,8 @@ zelreg gaussregc_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
                                                 arma::as_scalar(b1.t() * B1inv * b1));
     // Marginal posterior of beta: Student-t, nu1 degrees of freedom, scale (d1/nu1) B1.
     const arma::Mat<double> covb1 = B1 * (d1 / nu1) * nu1 / (nu1 - 2.0);
+    // The posterior standard deviation of s2 is not kept: the record has no
+    // member for it.
     double s2sd1 = NA_REAL;
     const double s2star = igammsd_(nu1, d1, s2sd1);
 

@@ -9,11 +9,8 @@
 #include "distributions/distributions.h"
 #include "rexchange/rexchange.h"
 
-namespace {
+namespace parametric {
 
-const int lags = 20;
-
-// Coefficient draw on the fixed cross-products X'y and X'X.
 arma::Col<double> crossbetagen(const arma::Col<double>& Xty, int n, const arma::Mat<double>& XtX,
                                double s2, const arma::Col<double>& B0invb0,
                                const arma::Mat<double>& B0inv,
@@ -24,7 +21,9 @@ arma::Col<double> crossbetagen(const arma::Col<double>& Xty, int n, const arma::
                         betastar, flag, b1, B1, B1inv, ord);
 }
 
-}  // namespace
+}  // namespace parametric
+
+using parametric::crossbetagen;
 
 zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                  arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
@@ -73,7 +72,7 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
     const double priors2 = pdfig1_(s2star, nu0 / 2.0, d0 / 2.0);
     const double logmarg = (priorbeta + priors2 + loglik) - (pdfs2 + pdfb);
-    const double nse = margnse_(arma::Mat<double>(w), lags);
+    const double nse = margnse_(arma::Mat<double>(w), parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
@@ -136,7 +135,7 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
     const double priortau2 = pdfg1_(hstar, nu0 / 2.0, d0 / 2.0);
     const double logmarg = (priorbeta + priortau2 + loglik) - (pdftau2 + pdfb);
-    const double nse = margnse_(arma::Mat<double>(w), lags);
+    const double nse = margnse_(arma::Mat<double>(w), parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
@@ -216,7 +215,7 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
     double priors2 = 0.0;
     for (int j = 0; j < G; ++j) priors2 += pdfig1_(s2star(j), nu0 / 2.0, d0 / 2.0);
     const double logmarg = (priorbeta + priors2 + loglik) - (pdfs2 + pdfb);
-    const double nse = margnse_(arma::Mat<double>(w), lags);
+    const double nse = margnse_(arma::Mat<double>(w), parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);

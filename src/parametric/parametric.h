@@ -22,6 +22,8 @@ struct zelpriorysim {
 
 // Shared pieces of the samplers.
 namespace parametric {
+// Lags of the numerical standard error of the log marginal likelihood.
+constexpr int nselags = 20;
 // Inverse-gamma (nu0, d0) from a prior mean and standard deviation.
 void igprior(double mean, double sd, double& nu0, double& d0);
 // Refuses a negative run length with std::invalid_argument.
@@ -44,6 +46,44 @@ void weightrows(const arma::Col<double>& y, const arma::Mat<double>& X,
 arma::Col<double> betagen(const arma::Col<double>& y, const arma::Mat<double>& X, double s2,
                           const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
                           const arma::Col<double>& betastar, int flag, double& ord);
+// The same draw on the fixed cross-products X'y and X'X.
+arma::Col<double> crossbetagen(const arma::Col<double>& Xty, int n, const arma::Mat<double>& XtX,
+                               double s2, const arma::Col<double>& B0invb0,
+                               const arma::Mat<double>& B0inv,
+                               const arma::Col<double>& betastar, int flag, double& ord);
+
+// Student-t regression: the data with the prior settings (precision form of
+// the coefficient prior, (nu0, d0) of the scale).
+struct tmodel {
+    const arma::Col<double>& y;
+    const arma::Mat<double>& X;
+    arma::Col<double> B0invb0;
+    arma::Mat<double> B0inv;
+    double nu0, d0;
+};
+tmodel maketmodel(const arma::Col<double>& y, const arma::Mat<double>& X,
+                   const arma::Col<double>& b0, const arma::Mat<double>& B0, double s2mean,
+                  double s2sd);
+// Mixture weights at (beta, tau2), then the coefficient draw on the weighted
+// data; ys and Xs receive the weighted data.
+arma::Col<double> weightedbetastep(const tmodel& m, const arma::Col<double>& beta, double tau2,
+                                   double nu, const arma::Col<double>& betastar, int flag,
+                                   double& ord, arma::Col<double>& ys, arma::Mat<double>& Xs);
+// Scale draw from the weighted residuals.
+double tau2step(const tmodel& m, const arma::Col<double>& ys, const arma::Mat<double>& Xs,
+                const arma::Col<double>& beta, double& nu1, double& d1);
+// Reduced run with tau2 and nu fixed, continuing from beta: the log ordinates
+// of the coefficients' full conditional at betastar, one per sweep.
+arma::Row<double> betaordinates(const tmodel& m, arma::Col<double>& beta, double tau2star,
+                                double nu, const arma::Col<double>& betastar, int sweeps);
+
+// Poisson regression: a multivariate-t proposal (location bmode, scale B1,
+// inverse scale B1inv) with its log target lp and log proposal density lq.
+arma::Col<double> poissproposal(const arma::Col<double>& y, const arma::Mat<double>& X,
+                                const arma::Col<double>& offset, const arma::Col<double>& b0,
+                                const arma::Mat<double>& B0inv, double nuprop,
+                                const arma::Col<double>& bmode, const arma::Mat<double>& B1,
+                                const arma::Mat<double>& B1inv, double& lp, double& lq);
 }  // namespace parametric
 
 // Gaussian linear regression, N(b0, B0) prior on beta, IG prior on s2.

@@ -14,23 +14,26 @@
 #include <stdexcept>
 
 namespace {
-
 // Bound of the Newton iteration.
 const int maxnewton = 200;
+}  // namespace
 
-// Proposal and its log target and log proposal density.
-arma::Col<double> propose(const arma::Col<double>& y, const arma::Mat<double>& X,
-                          const arma::Col<double>& offset, const arma::Col<double>& b0,
-                          const arma::Mat<double>& B0inv, double nuprop,
-                          const arma::Col<double>& bmode, const arma::Mat<double>& B1,
-                          const arma::Mat<double>& B1inv, double& lp, double& lq) {
+namespace parametric {
+
+arma::Col<double> poissproposal(const arma::Col<double>& y, const arma::Mat<double>& X,
+                                const arma::Col<double>& offset, const arma::Col<double>& b0,
+                                const arma::Mat<double>& B0inv, double nuprop,
+                                const arma::Col<double>& bmode, const arma::Mat<double>& B1,
+                                const arma::Mat<double>& B1inv, double& lp, double& lq) {
     arma::Col<double> b = rndmvt_(nuprop, bmode, B1);
     lp = likpoiss_(y, X, offset, b) + pdfmvn1_(b, b0, B0inv);
     lq = pdfmvt1_(b, bmode, B1inv, nuprop);
     return b;
 }
 
-}  // namespace
+}  // namespace parametric
+
+using parametric::poissproposal;
 
 zelreg betanewtpoiss_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
                       arma::Col<double> b0, arma::Mat<double> B0inv) {
@@ -66,7 +69,7 @@ arma::Col<double> betapoissgen_(arma::Col<double> y, arma::Mat<double> X,
                                 arma::Mat<double> B1inv, int& flag) {
     double lpnew, lqnew;
     const arma::Col<double> b =
-        propose(y, X, offset, b0, B0inv, nuprop, bmode, B1, B1inv, lpnew, lqnew);
+        poissproposal(y, X, offset, b0, B0inv, nuprop, bmode, B1, B1inv, lpnew, lqnew);
     return mhstep_(b, beta, lpnew, lp, lq, lqnew, lp, lq, flag);
 }
 
@@ -75,7 +78,7 @@ double rstpoiss_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
                  double nuprop, arma::Col<double> bmode, arma::Mat<double> B1,
                  arma::Mat<double> B1inv) {
     double lp, lq;
-    propose(y, X, offset, b0, B0inv, nuprop, bmode, B1, B1inv, lp, lq);
+    poissproposal(y, X, offset, b0, B0inv, nuprop, bmode, B1, B1inv, lp, lq);
     return std::min(0.0, lp + lqstar - lpstar - lq);
 }
 

@@ -41,7 +41,7 @@ zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     const double loglik = likbinprob_(y, X, betastar);
     const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
     const double logmarg = (loglik + priorbeta) - pdfb;
-    const double nse = margnse_(arma::Mat<double>(w), 20);
+    const double nse = margnse_(arma::Mat<double>(w), parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);

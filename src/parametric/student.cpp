@@ -11,30 +11,17 @@
 
 #include <cmath>
 
-namespace {
+namespace parametric {
 
-const int lags = 20;
-
-// State of the coefficient and scale blocks with the prior settings.
-struct tmodel {
-    const arma::Col<double>& y;
-    const arma::Mat<double>& X;
-    arma::Col<double> B0invb0;
-    arma::Mat<double> B0inv;
-    double nu0, d0;
-};
-
-tmodel makemodel(const arma::Col<double>& y, const arma::Mat<double>& X,
-                 const arma::Col<double>& b0, const arma::Mat<double>& B0, double s2mean,
-                 double s2sd) {
+tmodel maketmodel(const arma::Col<double>& y, const arma::Mat<double>& X,
+                  const arma::Col<double>& b0, const arma::Mat<double>& B0, double s2mean,
+                  double s2sd) {
     tmodel m{y, X, arma::Col<double>(), arma::inv(B0), 0.0, 0.0};
     m.B0invb0 = m.B0inv * b0;
     parametric::igprior(s2mean, s2sd, m.nu0, m.d0);
     return m;
 }
 
-// Mixture weights at (beta, tau2), then the coefficient draw on the weighted
-// data; ys and Xs receive the weighted data.
 arma::Col<double> weightedbetastep(const tmodel& m, const arma::Col<double>& beta, double tau2,
                                    double nu, const arma::Col<double>& betastar, int flag,
                                    double& ord, arma::Col<double>& ys, arma::Mat<double>& Xs) {
@@ -44,15 +31,12 @@ arma::Col<double> weightedbetastep(const tmodel& m, const arma::Col<double>& bet
     return parametric::betagen(ys, Xs, tau2, m.B0invb0, m.B0inv, betastar, flag, ord);
 }
 
-// Scale draw from the weighted residuals.
 double tau2step(const tmodel& m, const arma::Col<double>& ys, const arma::Mat<double>& Xs,
                 const arma::Col<double>& beta, double& nu1, double& d1) {
     const arma::Col<double> e = ys - Xs * beta;
     return s2reggen_(e, static_cast<int>(ys.n_elem), m.nu0, m.d0, nu1, d1);
 }
 
-// Reduced run with tau2 and nu fixed: log ordinates of the coefficients' full
-// conditional at betastar, one per sweep.
 arma::Row<double> betaordinates(const tmodel& m, arma::Col<double>& beta, double tau2star,
                                 double nu, const arma::Col<double>& betastar, int sweeps) {
     arma::Row<double> lp(sweeps, arma::fill::zeros);
@@ -63,7 +47,13 @@ arma::Row<double> betaordinates(const tmodel& m, arma::Col<double>& beta, double
     return lp;
 }
 
-}  // namespace
+}  // namespace parametric
+
+using parametric::tmodel;
+using parametric::maketmodel;
+using parametric::weightedbetastep;
+using parametric::tau2step;
+using parametric::betaordinates;
 
 zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                     arma::Mat<double> B0, double s2mean, double s2sd, double nu, int prtint,
@@ -71,7 +61,7 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
     parametric::checkrun("tregnufixed_", burnin, ndraws);
     rng::Scope scope;
     const int k = X.n_cols;
-    const tmodel m = makemodel(y, X, b0, B0, s2mean, s2sd);
+    const tmodel m = maketmodel(y, X, b0, B0, s2mean, s2sd);
 
     double tau2;
     arma::Col<double> beta = parametric::lsstart(y, X, tau2);
@@ -113,7 +103,7 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
     const double priorbeta = pdfmvn1_(betastar, b0, m.B0inv);
     const double priortau2 = pdfig1_(tau2star, m.nu0 / 2.0, m.d0 / 2.0);
     const double logmarg = (loglik + priorbeta + priortau2) - (pdftau2 + pdfb);
-    const double nse = margnse_(H, lags);
+    const double nse = margnse_(H, parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
@@ -135,7 +125,7 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     parametric::checkrun("treg_", burnin, ndraws);
     rng::Scope scope;
     const int k = X.n_cols, L = nugrid.n_elem;
-    const tmodel m = makemodel(y, X, b0, B0, s2mean, s2sd);
+    const tmodel m = maketmodel(y, X, b0, B0, s2mean, s2sd);
 
     double tau2;
     arma::Col<double> beta = parametric::lsstart(y, X, tau2);
@@ -186,7 +176,7 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     const double priortau2 = pdfig1_(tau2star, m.nu0 / 2.0, m.d0 / 2.0);
     const double logmarg = (loglik + priorbeta + priortau2 + std::log(nuprior(istar))) -
                            (std::log(pbar(istar)) + pdftau2 + pdfb);
-    const double nse = margnse_(H, lags);
+    const double nse = margnse_(H, parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);

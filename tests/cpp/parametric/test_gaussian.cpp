@@ -112,6 +112,21 @@ TEST(ParametricGaussian, GroupVariancesRecoveredAndPrinted) {
     EXPECT_EQ(out, expected);
 }
 
+TEST(ParametricGaussian, ProgressEveryTenThousandSweeps) {
+    pt::Data d = pt::simulate(17, 30, truth, 0.7);
+    zelreg a, b;
+    const std::string out = rh::capture_stdout([&] {
+        a = gaussreg_(d.y, d.X, b0, B0, 1.0, 0.5, 5000, 5000);
+        b = gaussreg1_(d.y, d.X, b0, B0, 4.0, 2.0, 9999, 21);
+    });
+    const std::string expected =
+        "this is g10000\nthis is beta1\n" + pt::row_text(a.beta.col(4999)) + "this is s2\n" +
+        pt::scalar_text(a.s2(0, 4999)) + "****************\n" +
+        "this is g10000\nthis is beta2\n" + pt::row_text(b.beta.col(0)) +
+        "this is om22inv\n" + pt::scalar_text(1.0 / b.s2(0, 0)) + "****************\n";
+    EXPECT_EQ(out, expected);
+}
+
 TEST(ParametricGaussian, OneGroupIsTheLinearModel) {
     pt::Data d = pt::simulate(15, 40, truth, 0.7);
     arma::field<arma::Col<unsigned int> > groups(1, 1);

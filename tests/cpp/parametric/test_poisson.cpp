@@ -55,12 +55,10 @@ TEST(ParametricPoisson, SamplerStreamAndProgress) {
              "for (i in 1:25) { rnorm(2); rchisq(1, 5) }");
     EXPECT_EQ(after, rh::num("runif(1)"));
     // Blocks after every fifth sweep.
-    std::string expected;
     for (int g = 5; g <= 25; g += 5) {
         const std::string head = "this is g" + std::to_string(g) + "\nthis is beta1\n" +
                                  pt::row_text(a.beta.row(g - 1).t()) + "this is MH rate\n";
         EXPECT_NE(out.find(head), std::string::npos) << g;
-        expected += head;
     }
     size_t blocks = 0;
     for (size_t p = out.find("****************"); p != std::string::npos;

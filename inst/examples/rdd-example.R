@@ -18,7 +18,7 @@ y <- g(z) + rnorm(n, sd = 0.3)
 # One call of the estimation routine.  Settings per segment (left, right):
 # the band next to the cut-off holds 20% of each side's observations, with 3
 # knots inside it and 6 knots further away.
-estimate <- function(distribution, hetero, n0 = 1000L, m = 4000L) {
+estimate <- function(distribution, hetero, n0 = 1000L, m = 3000L) {
   .Call("_korvel_korvelvdxlam0",
         y, z, tau,
         NULL, NULL,                     # no covariates W0, W

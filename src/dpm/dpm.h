@@ -86,6 +86,28 @@ double dpmmixsteps_(smoothpart& part, dpmscalemix& mix, double tau2, double nu, 
 void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<double>& beta);
 
 // ---------------------------------------------------------------------------
+// Pieces both mixture samplers share
+// ---------------------------------------------------------------------------
+
+// Refuses alphamean, alphasd and nu that are not positive and finite ("who:
+// ..."), then gives the gamma prior of the concentrations with that mean and
+// standard deviation: shape aalpha = m^2/s^2, rate balpha = m/s^2.
+void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
+                    double& aalpha, double& balpha);
+
+// Log-likelihood at the posterior means (beta*, scale* of part p, alphastar(p))
+// with the mixtures integrated out: the likdp3_ estimates of every part in
+// order over `orderings` random orderings (ordering r of each part paired),
+// summed and averaged by pdfavg_; between its progress lines.
+double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
+                  const arma::Col<double>& alphastar, double nu, int orderings);
+
+// The result members of a mixture run but logmarg: fillt, loglik, priorbeta,
+// priorlam, priortau2, prioralpha, pdflam, pdftau2, pdfb and nse.
+zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioralpha,
+                  double pdflam, double pdftau2, double pdfb);
+
+// ---------------------------------------------------------------------------
 // One-sample Dirichlet-process scale-mixture sampler
 // ---------------------------------------------------------------------------
 

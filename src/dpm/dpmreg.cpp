@@ -38,10 +38,7 @@ void dpmsidescarry_(const std::vector<smoothpart>& parts, std::vector<dpmscalemi
 
 void dpmprintsweep_(int g, const arma::Col<double>& tau2, const smoothframe& f,
                     const std::vector<dpmscalemix>& mix) {
-    smoothprintg_(g);
-    smoothprint_("this is tau20", tau2(0));
-    smoothprint_("this is tau21", tau2(1));
-    f.printsmoothness();
+    f.printsweep(g, "tau2", tau2);
     smoothprint_("this is alpha0", mix[0].alpha);
     smoothprint_("this is number of clusters to the left of tau");
     smoothprint_(std::to_string(mix[0].counts.n_elem));
@@ -52,10 +49,7 @@ void dpmprintsweep_(int g, const arma::Col<double>& tau2, const smoothframe& f,
 }
 
 void dpmprintmeans_(const smoothframe& f, const arma::Col<double>& alphastar) {
-    smoothprint_("POSTERIOR MEAN");
-    smoothprint_("tau20", f.scalestar(0));
-    smoothprint_("tau21", f.scalestar(1));
-    f.printmeans();
+    f.printmeans("tau2");
     smoothprint_("alpha0", alphastar(0));
     smoothprint_("alpha1", alphastar(1));
     smoothprint_(smoothasterisks);
@@ -77,21 +71,15 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     // Every setting is checked before the first draw.
     smoothcheckdata_(y, X, beta0r_, dpmwho);
     smoothchecksplit_(nsplit, y.n_elem, dpmwho);
-    smoothcheckpositive_(alphamean, "the prior mean alphamean", dpmwho);
-    smoothcheckpositive_(alphasd, "the prior standard deviation alphasd", dpmwho);
-    smoothchecknu_(nu, dpmwho);
+    double aalpha = 0.0, balpha = 0.0;
+    dpmalphaprior_(alphamean, alphasd, nu, dpmwho, aalpha, balpha);
     smoothframe f(dpmwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, burnin, ndraws, 2, 3);
     const int n = static_cast<int>(y.n_elem), m = ndraws;
 
-    // Gamma prior of the concentrations: shape m^2/s^2 and rate m/s^2.
-    const double aalpha = (2.0 * alphamean * alphamean / (alphasd * alphasd)) * 0.5;
-    const double balpha = (2.0 * alphamean / (alphasd * alphasd)) * 0.5;
-
     // Start: one joint conjugate draw on the whole sample; one cluster per side.
-    arma::Col<double> beta, tau2(2);
-    f.startdraw(smoothcrossprod_(X, y), n, beta, tau2(0));
-    tau2(1) = tau2(0);
+    arma::Col<double> beta;
+    arma::Col<double> tau2 = f.startdraw(smoothcrossprod_(X, y), n, beta);
     std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
     std::vector<dpmscalemix> mix(2);
     for (std::size_t s = 0; s < 2; ++s) {
@@ -102,14 +90,10 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     // Main run.
     arma::Mat<double> alphastore(2, m, arma::fill::zeros);
     arma::Col<double> fa(2), noalpha(2, arma::fill::zeros);
-    const arma::Col<double> nostar(f.k, arma::fill::zeros);
     double ord = 0.0;
     for (int g = 0; g < burnin + m; ++g) {
         dpmsides_(parts, mix, tau2, nu, aalpha, balpha, 0, noalpha, fa);
-        f.setprior();
-        beta = smoothpartsbeta_(parts, tau2, f, nostar, 0, ord);
-        smoothscalestep_(parts, beta, f, tau2, false, tau2);
-        f.drawsmoothness(beta);
+        smoothsweep_(parts, f, beta, tau2);
         if (smoothreport_(g, dpmprintevery)) dpmprintsweep_(g, tau2, f, mix);
         f.keep(g, beta, tau2);
         if (g >= burnin) {
@@ -162,29 +146,12 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
 
     // Likelihood at the posterior means, each side with its own orderings;
     // ordering r of the left side is paired with ordering r of the right.
-    smoothprint_("calculating log-likelihood ...");
-    const arma::Row<double> L0 = likdp3_(parts[0].y, parts[0].X * f.betastar, f.scalestar(0),
-                                         alphastar(0), nu, dpmorderings);
-    const arma::Row<double> L1 = likdp3_(parts[1].y, parts[1].X * f.betastar, f.scalestar(1),
-                                         alphastar(1), nu, dpmorderings);
-    smoothprint_("done ");
-    smoothprint_("calculating marginal likelihood and various summaries ");
-
-    zelreg r;
-    f.fill(r);
-    r.tau2 = f.scalestore;
-    r.s2 = smoothtvariance_(f.scalestore, nu);
-    r.loglik = pdfavg_(L0 + L1, w);
-    r.priorbeta = f.priorbeta();
-    r.priorlam = f.priorlam();
-    r.priortau2 = f.priorscale(f.scalestar(0)) + f.priorscale(f.scalestar(1));
-    r.prioralpha = pdfg1_(alphastar(0), aalpha, balpha) + pdfg1_(alphastar(1), aalpha, balpha);
-    r.pdflam = pdflam;
-    r.pdftau2 = pdftau2;
-    r.pdfb = pdfb;
+    const double loglik = dpmloglik_(parts, f, alphastar, nu, dpmorderings);
+    const double prioralpha =
+        pdfg1_(alphastar(0), aalpha, balpha) + pdfg1_(alphastar(1), aalpha, balpha);
+    zelreg r = dpmresult_(f, nu, loglik, prioralpha, pdflam, pdftau2, pdfb);
     r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priortau2, r.prioralpha},
                                {r.pdflam, r.pdftau2, ordjoint});
-    r.nse = f.nse();
     return r;
 }
 

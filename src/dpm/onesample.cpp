@@ -40,13 +40,57 @@ void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<doub
 }
 
 // ---------------------------------------------------------------------------
+// Shared pieces of the mixture samplers
+// ---------------------------------------------------------------------------
+
+void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
+                    double& aalpha, double& balpha) {
+    smoothcheckpositive_(alphamean, "the prior mean alphamean", who);
+    smoothcheckpositive_(alphasd, "the prior standard deviation alphasd", who);
+    smoothchecknu_(nu, who);
+    aalpha = (2.0 * alphamean * alphamean / (alphasd * alphasd)) * 0.5;
+    balpha = (2.0 * alphamean / (alphasd * alphasd)) * 0.5;
+}
+
+double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
+                  const arma::Col<double>& alphastar, double nu, int orderings) {
+    smoothprint_("calculating log-likelihood ...");
+    arma::Row<double> lk;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const arma::Row<double> lp = likdp3_(parts[p].y, parts[p].X * f.betastar,
+                                             f.scalestar(p), alphastar(p), nu, orderings);
+        if (p == 0) lk = lp;
+        else lk += lp;
+    }
+    smoothprint_("done ");
+    smoothprint_("calculating marginal likelihood and various summaries ");
+    arma::Row<double> w;
+    return pdfavg_(lk, w);
+}
+
+zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioralpha,
+                  double pdflam, double pdftau2, double pdfb) {
+    zelreg r;
+    f.fillt(r, nu);
+    r.loglik = loglik;
+    r.priorbeta = f.priorbeta();
+    r.priorlam = f.priorlam();
+    r.priortau2 = f.priorscales();
+    r.prioralpha = prioralpha;
+    r.pdflam = pdflam;
+    r.pdftau2 = pdftau2;
+    r.pdfb = pdfb;
+    r.nse = f.nse();
+    return r;
+}
+
+// ---------------------------------------------------------------------------
 // The sampler
 // ---------------------------------------------------------------------------
 
-void dpmoneprintsweep_(int g, double tau2, const smoothframe& f, const dpmscalemix& mix) {
-    smoothprintg_(g);
-    smoothprint_("this is tau2", tau2);
-    f.printsmoothness();
+void dpmoneprintsweep_(int g, const arma::Col<double>& tau2, const smoothframe& f,
+                       const dpmscalemix& mix) {
+    f.printsweep(g, "tau2", tau2);
     smoothprint_("this is alpha", mix.alpha);
     smoothprint_("this is number of clusters");
     smoothprint_(std::to_string(mix.counts.n_elem));
@@ -54,9 +98,7 @@ void dpmoneprintsweep_(int g, double tau2, const smoothframe& f, const dpmscalem
 }
 
 void dpmoneprintmeans_(const smoothframe& f, double alphastar) {
-    smoothprint_("POSTERIOR MEAN");
-    smoothprint_("tau2", f.scalestar(0));
-    f.printmeans();
+    f.printmeans("tau2");
     smoothprint_("alpha", alphastar);
     smoothprint_(smoothasterisks);
 }
@@ -71,37 +113,28 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
                           double alphasd, double nu, int burnin, int ndraws, double& ordjoint) {
     // Every setting is checked before the first draw.
     smoothcheckdata_(y, X, beta0r_, onewho);
-    smoothcheckpositive_(alphamean, "the prior mean alphamean", onewho);
-    smoothcheckpositive_(alphasd, "the prior standard deviation alphasd", onewho);
-    smoothchecknu_(nu, onewho);
+    double aalpha = 0.0, balpha = 0.0;
+    dpmalphaprior_(alphamean, alphasd, nu, onewho, aalpha, balpha);
     smoothframe f(onewho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, burnin, ndraws, 1, 3);
     const int n = static_cast<int>(y.n_elem), m = ndraws;
 
-    // Gamma prior of the concentration: shape m^2/s^2 and rate m/s^2.
-    const double aalpha = (2.0 * alphamean * alphamean / (alphasd * alphasd)) * 0.5;
-    const double balpha = (2.0 * alphamean / (alphasd * alphasd)) * 0.5;
-
     // Start: one joint conjugate draw; one cluster holding every observation.
     std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
     smoothpart& part = parts[0];
-    arma::Col<double> beta, tau2(1);
-    f.startdraw(part.c, n, beta, tau2(0));
+    arma::Col<double> beta;
+    arma::Col<double> tau2 = f.startdraw(part.c, n, beta);
     dpmscalemix mix;
     mix.m = part.X * beta;
     mix.lambda.ones(n);
 
     // Main run.
     arma::Row<double> alphastore(m, arma::fill::zeros);
-    const arma::Col<double> nostar(f.k, arma::fill::zeros);
     double ord = 0.0;
     for (int g = 0; g < burnin + m; ++g) {
         dpmmixsteps_(part, mix, tau2(0), nu, aalpha, balpha, 0, 0.0);
-        f.setprior();
-        beta = smoothpartsbeta_(parts, tau2, f, nostar, 0, ord);
-        smoothscalestep_(parts, beta, f, tau2, false, tau2);
-        f.drawsmoothness(beta);
-        if (smoothreport_(g, oneprintevery)) dpmoneprintsweep_(g, tau2(0), f, mix);
+        smoothsweep_(parts, f, beta, tau2);
+        if (smoothreport_(g, oneprintevery)) dpmoneprintsweep_(g, tau2, f, mix);
         f.keep(g, beta, tau2);
         if (g >= burnin) alphastore(g - burnin) = mix.alpha;
         dpmmixcarry_(part, mix, beta);
@@ -143,27 +176,12 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     const double pdfb = pdfavg_(lb, w);
 
     // Likelihood at the posterior means, the mixture integrated out.
-    smoothprint_("calculating log-likelihood ...");
-    const arma::Row<double> lk =
-        likdp3_(part.y, part.X * f.betastar, f.scalestar(0), alphastar, nu, oneorderings);
-    smoothprint_("done ");
-    smoothprint_("calculating marginal likelihood and various summaries ");
-
-    zelreg r;
-    f.fill(r);
-    r.tau2 = f.scalestore;
-    r.s2 = smoothtvariance_(f.scalestore, nu);
-    r.loglik = pdfavg_(lk, w);
-    r.priorbeta = f.priorbeta();
-    r.priortau2 = f.priorscale(f.scalestar(0));
-    r.prioralpha = pdfg1_(alphastar, aalpha, balpha);
-    r.priorlam = f.priorlam();
-    r.pdflam = pdflam;
-    r.pdftau2 = pdftau2;
-    r.pdfb = pdfb;
+    const double loglik =
+        dpmloglik_(parts, f, arma::Col<double>{alphastar}, nu, oneorderings);
+    zelreg r = dpmresult_(f, nu, loglik, pdfg1_(alphastar, aalpha, balpha), pdflam, pdftau2,
+                          pdfb);
     r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.prioralpha, r.priortau2},
                                {r.pdflam, r.pdftau2, ordjoint});
-    r.nse = f.nse();
     return r;
 }
 

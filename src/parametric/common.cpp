@@ -40,6 +40,53 @@ void printscalar(const char* label, double x) {
 
 void printend() { std::cout << "****************" << std::endl; }
 
+void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
+                   const char* label, double x) {
+    printiteration(g);
+    printrow(betalabel, beta);
+    printscalar(label, x);
+    printend();
+}
+
+void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
+                   const char* label, const arma::Col<double>& v) {
+    printiteration(g);
+    printrow(betalabel, beta);
+    printrow(label, v);
+    printend();
+}
+
+double logmarg(double loglik, double priorbeta, double priorvar, double pdfb, double pdfvar) {
+    return (priorbeta + priorvar + loglik) - (pdfvar + pdfb);
+}
+
+void keepterms(zelreg& out, double loglik, double priorbeta, double pdfb, double logmarg) {
+    out.loglik = loglik;
+    out.priorbeta = priorbeta;
+    out.pdfb = pdfb;
+    out.logmarg = logmarg;
+}
+
+void keeps2terms(zelreg& out, double loglik, double priorbeta, double priors2, double pdfb,
+                 double pdfs2, double logmarg) {
+    keepterms(out, loglik, priorbeta, pdfb, logmarg);
+    out.priors2 = priors2;
+    out.pdfs2 = pdfs2;
+}
+
+void keeptau2terms(zelreg& out, double loglik, double priorbeta, double priortau2, double pdfb,
+                   double pdftau2, double logmarg) {
+    keepterms(out, loglik, priorbeta, pdfb, logmarg);
+    out.priortau2 = priortau2;
+    out.pdftau2 = pdftau2;
+}
+
+precisionform precisionprior(const arma::Col<double>& b0, const arma::Mat<double>& B0) {
+    precisionform p{arma::inv(B0), arma::Col<double>()};
+    p.B0invb0 = p.B0inv * b0;
+    return p;
+}
+
 arma::Col<double> lsstart(const arma::Col<double>& y, const arma::Mat<double>& X, double& s2) {
     arma::Col<double> beta = arma::solve(X, y);
     const arma::Col<double> e = y - X * beta;

@@ -37,19 +37,14 @@ zelreg gaussregc_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     const double loglik = likreg_(y, X, b1, s2star);
     const double priorbeta = pdfmvn1_(b1, b0, B0inv / s2star);
     const double priors2 = pdfig1_(s2star, nu0 / 2.0, d0 / 2.0);
-    const double logmarg = (priorbeta + priors2 + loglik) - (pdfs2 + pdfb);
 
     zelreg out;
     out.B1inv = B1inv;
     out.B1 = B1;
     out.covb1 = covb1;
     out.b1 = b1;
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
-    out.priors2 = priors2;
-    out.pdfb = pdfb;
-    out.pdfs2 = pdfs2;
-    out.logmarg = logmarg;
+    parametric::keeps2terms(out, loglik, priorbeta, priors2, pdfb, pdfs2,
+                            parametric::logmarg(loglik, priorbeta, priors2, pdfb, pdfs2));
     out.nu1 = nu1;
     out.d1 = d1;
     out.s2star = s2star;

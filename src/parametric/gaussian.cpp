@@ -32,8 +32,7 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     const int n = y.n_elem, k = X.n_cols;
     double nu0, d0;
     parametric::igprior(s2mean, s2sd, nu0, d0);
-    const arma::Mat<double> B0inv = arma::inv(B0);
-    const arma::Col<double> B0invb0 = B0inv * b0;
+    const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
     const arma::Col<double> Xty = X.t() * y;
     const arma::Mat<double> XtX = X.t() * X;
 
@@ -48,10 +47,7 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
         const arma::Col<double> e = y - X * beta;
         s2 = s2reggen_(e, n, nu0, d0, nu1, d1);
         if (parametric::printnow(g, 10000)) {
-            parametric::printiteration(g);
-            parametric::printrow("this is beta1", beta);
-            parametric::printscalar("this is s2", s2);
-            parametric::printend();
+            parametric::printprogress(g, "this is beta1", beta, "this is s2", s2);
         }
         if (g >= burnin) {
             const int j = g - burnin;
@@ -71,19 +67,13 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     const double loglik = likreg_(y, X, betastar, s2star);
     const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
     const double priors2 = pdfig1_(s2star, nu0 / 2.0, d0 / 2.0);
-    const double logmarg = (priorbeta + priors2 + loglik) - (pdfs2 + pdfb);
-    const double nse = margnse_(arma::Mat<double>(w), parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
     out.s2 = std::move(s2s);
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
-    out.priors2 = priors2;
-    out.pdfb = pdfb;
-    out.pdfs2 = pdfs2;
-    out.logmarg = logmarg;
-    out.nse = nse;
+    parametric::keeps2terms(out, loglik, priorbeta, priors2, pdfb, pdfs2,
+                            parametric::logmarg(loglik, priorbeta, priors2, pdfb, pdfs2));
+    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
     return out;
 }
 
@@ -92,8 +82,7 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     parametric::checkrun("gaussreg1_", burnin, ndraws);
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
-    const arma::Mat<double> B0inv = arma::inv(B0);
-    const arma::Col<double> B0invb0 = B0inv * b0;
+    const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
     const arma::Col<double> Xty = X.t() * y;
     const arma::Mat<double> XtX = X.t() * X;
 
@@ -110,10 +99,7 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
         const arma::Col<double> e = y - X * beta;
         h = tau2reggen_(e, n, nu0, d0, nu1, d1);
         if (parametric::printnow(g, 10000)) {
-            parametric::printiteration(g);
-            parametric::printrow("this is beta2", beta);
-            parametric::printscalar("this is om22inv", h);
-            parametric::printend();
+            parametric::printprogress(g, "this is beta2", beta, "this is om22inv", h);
         }
         if (g >= burnin) {
             const int j = g - burnin;
@@ -134,19 +120,13 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     const double loglik = likreg1_(y, X, betastar, hstar);
     const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
     const double priortau2 = pdfg1_(hstar, nu0 / 2.0, d0 / 2.0);
-    const double logmarg = (priorbeta + priortau2 + loglik) - (pdftau2 + pdfb);
-    const double nse = margnse_(arma::Mat<double>(w), parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
     out.s2 = std::move(s2s);
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
-    out.priortau2 = priortau2;
-    out.pdfb = pdfb;
-    out.pdftau2 = pdftau2;
-    out.logmarg = logmarg;
-    out.nse = nse;
+    parametric::keeptau2terms(out, loglik, priorbeta, priortau2, pdfb, pdftau2,
+                              parametric::logmarg(loglik, priorbeta, priortau2, pdfb, pdftau2));
+    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
     return out;
 }
 
@@ -155,7 +135,7 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
                   arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
     parametric::checkrun("gaussregh_", burnin, ndraws);
     rng::Scope scope;
-    const int n = y.n_elem, k = X.n_cols;
+    const int k = X.n_cols;
     double nu0, d0;
     parametric::igprior(s2mean, s2sd, nu0, d0);
     const arma::Mat<double> B0inv = arma::inv_sympd(B0);
@@ -186,10 +166,7 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
         }
         rowvar = xpnd_(s2g, layout);
         if (parametric::printnow(g, 1000)) {
-            parametric::printiteration(g);
-            parametric::printrow("this is beta1", beta);
-            parametric::printrow("this is s2", s2g);
-            parametric::printend();
+            parametric::printprogress(g, "this is beta1", beta, "this is s2", s2g);
         }
         if (g >= burnin) {
             const int j = g - burnin;
@@ -214,18 +191,12 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
     const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
     double priors2 = 0.0;
     for (int j = 0; j < G; ++j) priors2 += pdfig1_(s2star(j), nu0 / 2.0, d0 / 2.0);
-    const double logmarg = (priorbeta + priors2 + loglik) - (pdfs2 + pdfb);
-    const double nse = margnse_(arma::Mat<double>(w), parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
     out.s2 = std::move(s2s);
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
-    out.priors2 = priors2;
-    out.pdfb = pdfb;
-    out.pdfs2 = pdfs2;
-    out.logmarg = logmarg;
-    out.nse = nse;
+    parametric::keeps2terms(out, loglik, priorbeta, priors2, pdfb, pdfs2,
+                            parametric::logmarg(loglik, priorbeta, priors2, pdfb, pdfs2));
+    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
     return out;
 }

@@ -36,6 +36,29 @@ void printiteration(int g);
 void printrow(const char* label, const arma::Col<double>& v);
 void printscalar(const char* label, double x);
 void printend();
+// The progress block of sweep g: the iteration line, beta under betalabel,
+// the second quantity under label, the closing row.
+void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
+                   const char* label, double x);
+void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
+                   const char* label, const arma::Col<double>& v);
+// (priorbeta + priorvar + loglik) - (pdfvar + pdfb): the log marginal
+// likelihood from the terms at the posterior means.
+double logmarg(double loglik, double priorbeta, double priorvar, double pdfb, double pdfvar);
+// Stores the terms of the log marginal likelihood in out: the coefficient
+// terms alone, with the variance terms as priors2/pdfs2 or, for a precision
+// or scale, as priortau2/pdftau2.
+void keepterms(zelreg& out, double loglik, double priorbeta, double pdfb, double logmarg);
+void keeps2terms(zelreg& out, double loglik, double priorbeta, double priors2, double pdfb,
+                 double pdfs2, double logmarg);
+void keeptau2terms(zelreg& out, double loglik, double priorbeta, double priortau2, double pdfb,
+                   double pdftau2, double logmarg);
+// The coefficient prior N(b0, B0) in precision form.
+struct precisionform {
+    arma::Mat<double> B0inv;    // B0^-1
+    arma::Col<double> B0invb0;  // B0^-1 b0
+};
+precisionform precisionprior(const arma::Col<double>& b0, const arma::Mat<double>& B0);
 // Least-squares start: beta solves X beta = y; s2 = e'e / (n - k).
 arma::Col<double> lsstart(const arma::Col<double>& y, const arma::Mat<double>& X, double& s2);
 // ys = y .* w and Xs = X with row i multiplied by w(i).
@@ -76,6 +99,13 @@ double tau2step(const tmodel& m, const arma::Col<double>& ys, const arma::Mat<do
 // of the coefficients' full conditional at betastar, one per sweep.
 arma::Row<double> betaordinates(const tmodel& m, arma::Col<double>& beta, double tau2star,
                                 double nu, const arma::Col<double>& betastar, int sweeps);
+// The scale and coefficient ordinates, Rao-Blackwell averages of the log
+// ordinates lptau2 and lpb; their weights are the rows of H.
+void tordinates(const arma::Row<double>& lptau2, const arma::Row<double>& lpb, double& pdftau2,
+                double& pdfb, arma::Mat<double>& H);
+// Log likelihood and log priors at (betastar, tau2star) with nu degrees of freedom.
+void tterms(const tmodel& m, const arma::Col<double>& b0, const arma::Col<double>& betastar,
+            double tau2star, double nu, double& loglik, double& priorbeta, double& priortau2);
 
 // Poisson regression: a multivariate-t proposal (location bmode, scale B1,
 // inverse scale B1inv) with its log target lp and log proposal density lq.

@@ -104,10 +104,7 @@ zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
                              mode.B1inv, flag);
         acc += flag;
         if (parametric::printnow(g, prtint)) {
-            parametric::printiteration(g);
-            parametric::printrow("this is beta1", beta);
-            parametric::printscalar("this is MH rate", acc / (g + 1));
-            parametric::printend();
+            parametric::printprogress(g, "this is beta1", beta, "this is MH rate", acc / (g + 1));
         }
         if (g >= burnin) {
             const int j = g - burnin;
@@ -132,9 +129,6 @@ zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
 
     zelreg out;
     out.beta = std::move(betas);
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
-    out.pdfb = pdfb;
-    out.logmarg = (loglik + priorbeta) - pdfb;
+    parametric::keepterms(out, loglik, priorbeta, pdfb, (loglik + priorbeta) - pdfb);
     return out;
 }

@@ -11,8 +11,7 @@ zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     parametric::checkrun("binprobit_", burnin, ndraws);
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
-    const arma::Mat<double> B0inv = arma::inv(B0);
-    const arma::Col<double> B0invb0 = B0inv * b0;
+    const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
     const arma::Mat<double> XtX = X.t() * X;
     const arma::Col<double> ones(n, arma::fill::ones);
 
@@ -40,15 +39,10 @@ zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     const double pdfb = pdfavg_(lp, w);
     const double loglik = likbinprob_(y, X, betastar);
     const double priorbeta = pdfmvn1_(betastar, b0, B0inv);
-    const double logmarg = (loglik + priorbeta) - pdfb;
-    const double nse = margnse_(arma::Mat<double>(w), parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
-    out.pdfb = pdfb;
-    out.logmarg = logmarg;
-    out.nse = nse;
+    parametric::keepterms(out, loglik, priorbeta, pdfb, (loglik + priorbeta) - pdfb);
+    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
     return out;
 }

@@ -16,8 +16,8 @@ namespace parametric {
 tmodel maketmodel(const arma::Col<double>& y, const arma::Mat<double>& X,
                   const arma::Col<double>& b0, const arma::Mat<double>& B0, double s2mean,
                   double s2sd) {
-    tmodel m{y, X, arma::Col<double>(), arma::inv(B0), 0.0, 0.0};
-    m.B0invb0 = m.B0inv * b0;
+    const precisionform p = precisionprior(b0, B0);
+    tmodel m{y, X, p.B0invb0, p.B0inv, 0.0, 0.0};
     parametric::igprior(s2mean, s2sd, m.nu0, m.d0);
     return m;
 }
@@ -47,6 +47,23 @@ arma::Row<double> betaordinates(const tmodel& m, arma::Col<double>& beta, double
     return lp;
 }
 
+void tordinates(const arma::Row<double>& lptau2, const arma::Row<double>& lpb, double& pdftau2,
+                double& pdfb, arma::Mat<double>& H) {
+    H.zeros(2, lpb.n_elem);
+    arma::Row<double> w0, w1;
+    pdftau2 = pdfavg_(lptau2, w0);
+    H.row(0) = w0;
+    pdfb = pdfavg_(lpb, w1);
+    H.row(1) = w1;
+}
+
+void tterms(const tmodel& m, const arma::Col<double>& b0, const arma::Col<double>& betastar,
+            double tau2star, double nu, double& loglik, double& priorbeta, double& priortau2) {
+    loglik = likregt_(m.y, m.X, betastar, tau2star, nu);
+    priorbeta = pdfmvn1_(betastar, b0, m.B0inv);
+    priortau2 = pdfig1_(tau2star, m.nu0 / 2.0, m.d0 / 2.0);
+}
+
 }  // namespace parametric
 
 using parametric::tmodel;
@@ -54,6 +71,8 @@ using parametric::maketmodel;
 using parametric::weightedbetastep;
 using parametric::tau2step;
 using parametric::betaordinates;
+using parametric::tordinates;
+using parametric::tterms;
 
 zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                     arma::Mat<double> B0, double s2mean, double s2sd, double nu, int prtint,
@@ -76,10 +95,7 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
         beta = weightedbetastep(m, beta, tau2, nu, none, 0, ord, ys, Xs);
         tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
         if (parametric::printnow(g, prtint)) {
-            parametric::printiteration(g);
-            parametric::printrow("this is beta", beta);
-            parametric::printscalar("this is tau2", tau2);
-            parametric::printend();
+            parametric::printprogress(g, "this is beta", beta, "this is tau2", tau2);
         }
         if (g >= burnin) {
             const int j = g - burnin;
@@ -93,29 +109,19 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
 
     const arma::Col<double> betastar = arma::mean(betas, 1);
     const double tau2star = arma::mean(tau2s.row(0));
-    arma::Mat<double> H(2, ndraws, arma::fill::zeros);
-    arma::Row<double> w0, w1;
-    const double pdftau2 = pdfavg_(pdfig1r_(tau2star, nu1s / 2.0, d1s / 2.0), w0);
-    H.row(0) = w0;
-    const double pdfb = pdfavg_(betaordinates(m, beta, tau2star, nu, betastar, ndraws), w1);
-    H.row(1) = w1;
-    const double loglik = likregt_(y, X, betastar, tau2star, nu);
-    const double priorbeta = pdfmvn1_(betastar, b0, m.B0inv);
-    const double priortau2 = pdfig1_(tau2star, m.nu0 / 2.0, m.d0 / 2.0);
+    const arma::Row<double> lptau2 = pdfig1r_(tau2star, nu1s / 2.0, d1s / 2.0);
+    double pdftau2, pdfb, loglik, priorbeta, priortau2;
+    arma::Mat<double> H;
+    tordinates(lptau2, betaordinates(m, beta, tau2star, nu, betastar, ndraws), pdftau2, pdfb, H);
+    tterms(m, b0, betastar, tau2star, nu, loglik, priorbeta, priortau2);
     const double logmarg = (loglik + priorbeta + priortau2) - (pdftau2 + pdfb);
-    const double nse = margnse_(H, parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
     out.tau2 = std::move(tau2s);
     out.s2 = std::move(s2s);
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
-    out.priortau2 = priortau2;
-    out.pdfb = pdfb;
-    out.pdftau2 = pdftau2;
-    out.logmarg = logmarg;
-    out.nse = nse;
+    parametric::keeptau2terms(out, loglik, priorbeta, priortau2, pdfb, pdftau2, logmarg);
+    out.nse = margnse_(H, parametric::nselags);
     return out;
 }
 
@@ -163,20 +169,14 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
         tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
         lp1(r) = pdfig1_(tau2star, nu1 / 2.0, d1 / 2.0);
     }
-    arma::Mat<double> H(2, ndraws, arma::fill::zeros);
-    arma::Row<double> w0, w1;
-    const double pdftau2 = pdfavg_(lp1, w0);
-    H.row(0) = w0;
     // Reduced run 2 (nu = nu*, tau2 = tau2*): the coefficient ordinate.
-    const double pdfb = pdfavg_(betaordinates(m, beta, tau2star, nustar, betastar, ndraws), w1);
-    H.row(1) = w1;
-
-    const double loglik = likregt_(y, X, betastar, tau2star, nustar);
-    const double priorbeta = pdfmvn1_(betastar, b0, m.B0inv);
-    const double priortau2 = pdfig1_(tau2star, m.nu0 / 2.0, m.d0 / 2.0);
+    const arma::Row<double> lpb = betaordinates(m, beta, tau2star, nustar, betastar, ndraws);
+    double pdftau2, pdfb, loglik, priorbeta, priortau2;
+    arma::Mat<double> H;
+    tordinates(lp1, lpb, pdftau2, pdfb, H);
+    tterms(m, b0, betastar, tau2star, nustar, loglik, priorbeta, priortau2);
     const double logmarg = (loglik + priorbeta + priortau2 + std::log(nuprior(istar))) -
                            (std::log(pbar(istar)) + pdftau2 + pdfb);
-    const double nse = margnse_(H, parametric::nselags);
 
     zelreg out;
     out.beta = std::move(betas);
@@ -184,12 +184,7 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     out.s2 = std::move(s2s);
     out.nu = std::move(nus);
     out.nuprob = std::move(probs);
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
-    out.priortau2 = priortau2;
-    out.pdfb = pdfb;
-    out.pdftau2 = pdftau2;
-    out.logmarg = logmarg;
-    out.nse = nse;
+    parametric::keeptau2terms(out, loglik, priorbeta, priortau2, pdfb, pdftau2, logmarg);
+    out.nse = margnse_(H, parametric::nselags);
     return out;
 }

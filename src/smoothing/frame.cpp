@@ -37,6 +37,12 @@ void smoothprint_(const std::string& label, const arma::Col<double>& value) {
     std::cout << value.t() << std::endl;
 }
 
+void smoothprintscales_(const std::string& prefix, const std::string& base,
+                        const arma::Col<double>& scales) {
+    for (arma::uword p = 0; p < scales.n_elem; ++p)
+        smoothprint_(prefix + smoothscalelabel_(base, p, scales.n_elem), scales(p));
+}
+
 // ---------------------------------------------------------------------------
 // Checks and small helpers
 // ---------------------------------------------------------------------------
@@ -150,6 +156,15 @@ void smoothframe::startdraw(const smoothcross& c, int n, arma::Col<double>& beta
     s2 = z.s2draw;
 }
 
+arma::Col<double> smoothframe::startdraw(const smoothcross& c, int n,
+                                         arma::Col<double>& beta) const {
+    double s2 = 0.0;
+    startdraw(c, n, beta, s2);
+    arma::Col<double> scales(scalestore.n_rows);
+    scales.fill(s2);
+    return scales;
+}
+
 void smoothframe::drawsmoothness(const arma::Col<double>& beta) {
     nu1.zeros(L);
     d1.zeros(L);
@@ -173,6 +188,13 @@ void smoothframe::printsmoothness() const {
     smoothprint_("this is lam1", lam);
 }
 
+void smoothframe::printsweep(int g, const std::string& base,
+                             const arma::Col<double>& scales) const {
+    smoothprintg_(g);
+    smoothprintscales_("this is ", base, scales);
+    printsmoothness();
+}
+
 void smoothframe::posteriormeans() {
     betastar = arma::mean(betastore, 1);
     scalestar = arma::mean(scalestore, 1);
@@ -180,7 +202,9 @@ void smoothframe::posteriormeans() {
     lamststar = arma::mean(lamststore, 1);
 }
 
-void smoothframe::printmeans() const {
+void smoothframe::printmeans(const std::string& base) const {
+    smoothprint_("POSTERIOR MEAN");
+    smoothprintscales_("", base, scalestar);
     smoothprint_("lambast", lamststar);
     smoothprint_("lambda", lamstar);
 }
@@ -215,6 +239,12 @@ double smoothframe::priorlam() const {
 
 double smoothframe::priorscale(double s2) const { return pdfig1_(s2, nu0 / 2.0, d0 / 2.0); }
 
+double smoothframe::priorscales() const {
+    double sum = 0.0;
+    for (arma::uword p = 0; p < scalestar.n_elem; ++p) sum += priorscale(scalestar(p));
+    return sum;
+}
+
 double smoothframe::nse() const { return margnse_(H, nselags); }
 
 void smoothframe::fill(zelreg& r) const {
@@ -226,4 +256,10 @@ void smoothframe::fill(zelreg& r) const {
     r.b0_ = b0;
     r.v0_ = nu0;
     r.d0_ = d0;
+}
+
+void smoothframe::fillt(zelreg& r, double nu) const {
+    fill(r);
+    r.tau2 = scalestore;
+    r.s2 = smoothtvariance_(scalestore, nu);
 }

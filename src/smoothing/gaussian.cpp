@@ -9,34 +9,21 @@ namespace {
 const int gaussprintevery = 10000;  // sweeps between progress blocks
 }
 
-void smoothgaussprintscales_(const std::string& prefix, const arma::Col<double>& s2) {
-    for (arma::uword p = 0; p < s2.n_elem; ++p)
-        smoothprint_(prefix + smoothscalelabel_("s2", p, s2.n_elem), s2(p));
-}
-
 // The whole run on the given parts; the start draw uses the cross-products
 // of all n rows.
 zelreg smoothgaussrun_(smoothframe& f, const smoothcross& whole, int n,
                        const std::vector<smoothpart>& parts) {
-    const std::size_t np = parts.size();
-    const arma::Col<double> zero(f.k, arma::fill::zeros);
     double unused = 0.0;
 
     arma::Col<double> beta;
-    double s2start = 0.0;
-    f.startdraw(whole, n, beta, s2start);
-    arma::Col<double> s2(np);
-    s2.fill(s2start);
+    arma::Col<double> s2 = f.startdraw(whole, n, beta);
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
-        f.setprior();
-        beta = smoothpartsbeta_(parts, s2, f, zero, 0, unused);
-        smoothscalestep_(parts, beta, f, s2, false, f.scalestar);
-        f.drawsmoothness(beta);
+        smoothsweep_(parts, f, beta, s2);
         if (smoothreport_(g, gaussprintevery)) {
             smoothprintg_(g);
             smoothprint_("this is beta1", beta);
-            smoothgaussprintscales_("this is ", s2);
+            smoothprintscales_("this is ", "s2", s2);
             f.printsmoothness();
             smoothprint_(smoothasterisks);
         }
@@ -44,9 +31,7 @@ zelreg smoothgaussrun_(smoothframe& f, const smoothcross& whole, int n,
     }
 
     f.posteriormeans();
-    smoothprint_("POSTERIOR MEAN");
-    smoothgaussprintscales_("", f.scalestar);
-    f.printmeans();
+    f.printmeans("s2");
     smoothprint_(smoothasterisks);
     smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
 
@@ -60,14 +45,7 @@ zelreg smoothgaussrun_(smoothframe& f, const smoothcross& whole, int n,
     });
     // Exact coefficient ordinate at (s2*, lam*); its draw is discarded.
     smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, r.pdfb);
-    r.loglik = smoothloglik_(parts, f.betastar, f.scalestar, NA_REAL);
-    r.priorbeta = f.priorbeta();
-    r.priors2 = 0.0;
-    for (std::size_t p = 0; p < np; ++p) r.priors2 += f.priorscale(f.scalestar(p));
-    r.priorlam = f.priorlam();
-    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priors2},
-                               {r.pdflam, r.pdfs2, r.pdfb});
-    r.nse = f.nse();
+    smoothmarginal_(r, parts, f, NA_REAL, r.priors2, r.pdfs2);
     f.fill(r);
     r.s2 = f.scalestore;
     return r;

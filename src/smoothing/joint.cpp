@@ -52,9 +52,7 @@ zelreg smoothjointrun_(smoothframe& f, const smoothjointblocks& b, const arma::C
         f.startdraw(c, n, beta, s2(0));  // the joint conjugate draw, flag 0
         smoothjointsmoothness_(f, b, beta, s2(0));
         if (smoothreport_(g, jointprintevery)) {
-            smoothprintg_(g);
-            smoothprint_("this is s2", s2(0));
-            f.printsmoothness();
+            f.printsweep(g, "s2", s2);
             smoothprint_(smoothasterisks);
         }
         f.keep(g, beta, s2);
@@ -62,9 +60,7 @@ zelreg smoothjointrun_(smoothframe& f, const smoothjointblocks& b, const arma::C
 
     f.posteriormeans();
     const double s2star = f.scalestar(0);
-    smoothprint_("POSTERIOR MEAN");
-    smoothprint_("s2", s2star);
-    f.printmeans();
+    f.printmeans("s2");
     smoothprint_(smoothasterisks);
 
     zelreg r;
@@ -78,7 +74,7 @@ zelreg smoothjointrun_(smoothframe& f, const smoothjointblocks& b, const arma::C
     r.pdfs2 = z.pdfs2cond;
     r.loglik = likreg_(y, X, f.betastar, s2star);
     r.priorbeta = pdfmvn1_(f.betastar, beta0r_, f.B0inv * (1.0 / s2star));
-    r.priors2 = f.priorscale(s2star);
+    r.priors2 = f.priorscales();
     r.nse = f.nse();
     r.beta = f.betastore;
     r.s2 = f.scalestore;

@@ -55,6 +55,15 @@ double smoothscalestep_(const std::vector<smoothpart>& parts, const arma::Col<do
     return sum;
 }
 
+void smoothsweep_(const std::vector<smoothpart>& parts, smoothframe& f, arma::Col<double>& beta,
+                  arma::Col<double>& scales) {
+    double unused = 0.0;
+    f.setprior();
+    beta = smoothpartsbeta_(parts, scales, f, f.betastar, 0, unused);
+    smoothscalestep_(parts, beta, f, scales, false, f.scalestar);
+    f.drawsmoothness(beta);
+}
+
 void smoothweighparts_(std::vector<smoothpart>& parts, const arma::Col<double>& beta,
                        const arma::Col<double>& tau2, double nu) {
     for (std::size_t p = 0; p < parts.size(); ++p) {
@@ -73,6 +82,17 @@ double smoothloglik_(const std::vector<smoothpart>& parts, const arma::Col<doubl
     const smoothpart &p0 = parts[0], &p1 = parts[1];
     return student ? likregt_(p0.y, p1.y, p0.X, p1.X, beta, s2(0), s2(1), nu)
                    : likreg_(p0.y, p1.y, p0.X, p1.X, beta, s2(0), s2(1));
+}
+
+void smoothmarginal_(zelreg& r, const std::vector<smoothpart>& parts, const smoothframe& f,
+                     double nu, double& priorscale, double pdfscale) {
+    r.loglik = smoothloglik_(parts, f.betastar, f.scalestar, nu);
+    r.priorbeta = f.priorbeta();
+    priorscale = f.priorscales();
+    r.priorlam = f.priorlam();
+    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, priorscale},
+                               {r.pdflam, pdfscale, r.pdfb});
+    r.nse = f.nse();
 }
 
 std::string smoothscalelabel_(const std::string& base, std::size_t p, std::size_t nparts) {

@@ -109,6 +109,10 @@ void smoothprint_(const std::string& line);
 // Armadillo ends with its own line break, so an empty line follows).
 void smoothprint_(const std::string& label, double value);
 void smoothprint_(const std::string& label, const arma::Col<double>& value);
+// One labelled line pair per scale: prefix + base for one scale, prefix + base0
+// and prefix + base1 for two.
+void smoothprintscales_(const std::string& prefix, const std::string& base,
+                        const arma::Col<double>& scales);
 
 // ---------------------------------------------------------------------------
 // The shared frame of a whole run
@@ -168,17 +172,24 @@ public:
     // Joint conjugate start draw (betas2reggen1_, flag 0) at the current prior;
     // writes beta and the variance.
     void startdraw(const smoothcross& c, int n, arma::Col<double>& beta, double& s2) const;
+    // The same start draw; returns its variance once for every scale of the
+    // stores (nscale).
+    arma::Col<double> startdraw(const smoothcross& c, int n, arma::Col<double>& beta) const;
     // lamst, lam, nu1, d1 from lamstgen_ given beta (one gamma per block).
     void drawsmoothness(const arma::Col<double>& beta);
     // Column g - n0 of the stores when g >= n0.
     void keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale);
     // Prints "this is lamst1", lamst, "this is lam1", lam.
     void printsmoothness() const;
+    // The progress lines of sweep g: "this is g" g + 1, the current scales
+    // labelled "this is " + base (as smoothprintscales_), then printsmoothness.
+    void printsweep(int g, const std::string& base, const arma::Col<double>& scales) const;
 
     // Posterior means of the stores.
     void posteriormeans();
-    // Prints "lambast", lamst*, "lambda", lam*.
-    void printmeans() const;
+    // Prints "POSTERIOR MEAN", the scale means labelled from base (as
+    // smoothprintscales_), "lambast", lamst*, "lambda", lam*.
+    void printmeans(const std::string& base) const;
     // Rao-Blackwell ordinate of lamst* from the nu1 and d1 stores; row 0 of H.
     double smoothordinate();
     // lam = lam*, and the prior precision at lam*, fixed from here on.
@@ -197,10 +208,14 @@ public:
     double priorbeta() const;             // log N(beta*; beta0r_, B0inv)
     double priorlam() const;              // sum of log gamma priors of lamst*_j
     double priorscale(double s2) const;   // log inverse-gamma prior of a variance
+    double priorscales() const;           // sum of priorscale over the scale means
     double nse() const;                   // margnse_(H, nselags)
 
     // Sets beta (store), lam (store), lambda (lam*), B0inv, a0_, b0_, v0_, d0_.
     void fill(zelreg& r) const;
+    // fill, then tau2 (scale store) and s2 (its variances under t errors of
+    // nu degrees of freedom).
+    void fillt(zelreg& r, double nu) const;
 
 private:
     arma::Col<double> beta0r_;
@@ -245,6 +260,11 @@ arma::Col<double> smoothresiduals_(const smoothpart& part, const arma::Col<doubl
 double smoothscalestep_(const std::vector<smoothpart>& parts, const arma::Col<double>& beta,
                         const smoothframe& f, arma::Col<double>& s2, bool ordinates,
                         const arma::Col<double>& star);
+// One main-run sweep after any reweighting of the parts: the prior precision
+// at the current lam, the coefficients (no ordinate), the scales of the parts,
+// the smoothness precisions.
+void smoothsweep_(const std::vector<smoothpart>& parts, smoothframe& f, arma::Col<double>& beta,
+                  arma::Col<double>& scales);
 // Student-t scale weights of every part in order, and the weighted
 // cross-products.
 void smoothweighparts_(std::vector<smoothpart>& parts, const arma::Col<double>& beta,
@@ -252,6 +272,11 @@ void smoothweighparts_(std::vector<smoothpart>& parts, const arma::Col<double>& 
 // Gaussian (nu NA) or Student-t log-likelihood of the parts.
 double smoothloglik_(const std::vector<smoothpart>& parts, const arma::Col<double>& beta,
                      const arma::Col<double>& s2, double nu);
+// Given r.pdflam, r.pdfb and the scale ordinate pdfscale of a Gaussian (nu
+// NA) or Student-t run on the parts: loglik, priorbeta, the scale prior
+// priorscale (a member of r), priorlam, logmarg and nse.
+void smoothmarginal_(zelreg& r, const std::vector<smoothpart>& parts, const smoothframe& f,
+                     double nu, double& priorscale, double pdfscale);
 // Label of the variance of part p: base for one part, base0 and base1 for two.
 std::string smoothscalelabel_(const std::string& base, std::size_t p, std::size_t nparts);
 

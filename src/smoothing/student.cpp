@@ -11,45 +11,28 @@ namespace {
 const int tprintevery = 15000;  // sweeps between progress blocks
 }
 
-void smoothtprintscales_(const std::string& prefix, const arma::Col<double>& tau2) {
-    for (arma::uword p = 0; p < tau2.n_elem; ++p)
-        smoothprint_(prefix + smoothscalelabel_("tau2", p, tau2.n_elem), tau2(p));
-}
-
 // The whole run; parts start unweighted, the start draw uses the
 // cross-products of all n rows.  announce: print the line that opens the
 // marginal-likelihood calculation.
 zelreg smoothtrun_(smoothframe& f, const smoothcross& whole, int n,
                    std::vector<smoothpart>& parts, double nu, bool announce) {
-    const std::size_t np = parts.size();
-    const arma::Col<double> zero(f.k, arma::fill::zeros);
     double unused = 0.0;
 
     arma::Col<double> beta;
-    double tau2start = 0.0;
-    f.startdraw(whole, n, beta, tau2start);
-    arma::Col<double> tau2(np);
-    tau2.fill(tau2start);
+    arma::Col<double> tau2 = f.startdraw(whole, n, beta);
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
         smoothweighparts_(parts, beta, tau2, nu);
-        f.setprior();
-        beta = smoothpartsbeta_(parts, tau2, f, zero, 0, unused);
-        smoothscalestep_(parts, beta, f, tau2, false, f.scalestar);
-        f.drawsmoothness(beta);
+        smoothsweep_(parts, f, beta, tau2);
         if (smoothreport_(g, tprintevery)) {
-            smoothprintg_(g);
-            smoothtprintscales_("this is ", tau2);
-            f.printsmoothness();
+            f.printsweep(g, "tau2", tau2);
             smoothprint_(smoothasterisks);
         }
         f.keep(g, beta, tau2);
     }
 
     f.posteriormeans();
-    smoothprint_("POSTERIOR MEAN");
-    smoothtprintscales_("", f.scalestar);
-    f.printmeans();
+    f.printmeans("tau2");
     smoothprint_(smoothasterisks);
     if (announce) smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
 
@@ -69,17 +52,8 @@ zelreg smoothtrun_(smoothframe& f, const smoothcross& whole, int n,
         beta = smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, ordinate);
         return ordinate;
     });
-    r.loglik = smoothloglik_(parts, f.betastar, f.scalestar, nu);
-    r.priorbeta = f.priorbeta();
-    r.priortau2 = 0.0;
-    for (std::size_t p = 0; p < np; ++p) r.priortau2 += f.priorscale(f.scalestar(p));
-    r.priorlam = f.priorlam();
-    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priortau2},
-                               {r.pdflam, r.pdftau2, r.pdfb});
-    r.nse = f.nse();
-    f.fill(r);
-    r.tau2 = f.scalestore;
-    r.s2 = smoothtvariance_(f.scalestore, nu);
+    smoothmarginal_(r, parts, f, nu, r.priortau2, r.pdftau2);
+    f.fillt(r, nu);
     return r;
 }
 

@@ -175,4 +175,91 @@ zelpriorysim gaussregcpriorysim_(arma::Mat<double> X, arma::Col<double> b0,
                                  arma::Mat<double> B0, double s2mean, double s2sd,
                                  int nsim);
 
+// Seemingly-unrelated regressions, data stacked observation by observation
+// (rows t*m .. t*m + m - 1 of y and X belong to observation t), error
+// precision Omega, coefficient prior in precision form (B0inv b0, B0inv).
+// The normal full conditional of the stacked coefficients: returns the
+// posterior precision B1inv, writes the mean b1 and the covariance B1.
+arma::Mat<double> betasureupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                                  arma::Mat<double> Omega, int m, arma::Mat<double> B0invb0,
+                                  arma::Mat<double> B0inv, arma::Col<double>& b1,
+                                  arma::Mat<double>& B1);
+// One draw from it; with flag 1 ord is its log density at bstar, else 0.
+arma::Col<double> betasuregen_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                               arma::Mat<double> Omega, int m, arma::Mat<double> B0invb0,
+                               arma::Mat<double> B0inv, arma::Col<double> bstar, int flag,
+                               arma::Col<double>& b1, arma::Mat<double>& B1,
+                               arma::Mat<double>& B1inv, double& ord);
+// The same moments with observation t weighted by w_t^2; B1 is not written.
+arma::Mat<double> betasuretupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                                   arma::Mat<double> Omega, int m, arma::Col<double> w,
+                                   arma::Mat<double> B0invb0, arma::Mat<double> B0inv,
+                                   arma::Col<double>& b1, arma::Mat<double>& B1);
+// Gibbs samplers with a N(b0, B0) prior on the coefficients and a Wishart
+// prior (nu0 degrees of freedom, prior mean S0 of the error covariance) on
+// the error precision; the log marginal likelihood at the posterior medians.
+// gausssure_ stacks Y (n x m) and X (the columns of each equation in turn,
+// k of them per equation) itself; gausssure1_ takes the stacked data.
+zelsure gausssure_(arma::Mat<double> Y, arma::Mat<double> X, arma::Col<int> k,
+                   arma::Col<double> b0, arma::Mat<double> B0, double nu0, arma::Mat<double> S0,
+                   int burnin, int ndraws);
+zelsure gausssure1_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                    arma::Col<double> b0, arma::Mat<double> B0, double nu0,
+                    arma::Mat<double> S0, int burnin, int ndraws);
+
+
+// Skew-normal regression y_i = x_i beta + om z_i + e_i, z_i half-normal,
+// e_i ~ N(0, s2t).  Log-likelihood at theta = (beta, om) (further elements
+// of theta are ignored).
+double likregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> theta,
+                 double s2t);
+// Coefficient draw given z and s2t with om ~ N(om0, Vom s2t) integrated out;
+// writes the posterior moments and, with flag 1, the log ordinate at bstar
+// (else 0).  n is not read.
+arma::Col<double> betareggensn_(arma::Col<double> y, int n, arma::Mat<double> X, int k,
+                                arma::Mat<double> XtX, arma::Col<double> z, double om0,
+                                double Vom, double s2t, arma::Col<double> B0invb0,
+                                arma::Mat<double> B0inv, arma::Col<double> bstar, int flag,
+                                arma::Col<double>& b1, arma::Mat<double>& B1,
+                                arma::Mat<double>& B1inv, double& ord);
+// Gibbs samplers; b0, B0 hold the prior of (beta, om), om last.  beta of the
+// result holds (beta, om) per draw.  gaussregsn_: beta ~ N(b0k, B0 block)
+// independent of om ~ N(b0(k), B0(k,k) s2t); gaussregsn0_: (beta, om) ~
+// N(b0, B0); gaussregsn00_: as gaussregsn0_ with B0(k,k) scaled by s2t.
+zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                   arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws);
+zelreg gaussregsn0_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                    arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws);
+zelreg gaussregsn00_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                     arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws);
+
+// Pieces of the skew-normal samplers.
+namespace parametric {
+// n half-normal draws.
+arma::Col<double> snhalfnormal(int n);
+// The latent half-normal values given beta, om and w2 = s2t + om^2.
+arma::Col<double> snlatent(const arma::Col<double>& y, const arma::Mat<double>& X,
+                           const arma::Col<double>& beta, double om, double w2);
+// Progress block of sweep g (beta, s2t, om) at the samplers' interval.
+void snprint(int g, const arma::Col<double>& beta, double s2t, double om);
+// Rao-Blackwell ordinate of s2t* from the stored (nu1, d1); row 0 of H
+// receives its weights.
+double s2tordinate(double s2tstar, const arma::Row<double>& nu1s, const arma::Row<double>& d1s,
+                   arma::Mat<double>& H);
+// Draw of om given the residuals e = y - X beta, z and s2t.
+double omstep(const arma::Col<double>& e, const arma::Col<double>& z, double s2t, double om0,
+              double Vom, double omstar, int flag, double& ord);
+// Joint draw of (beta, om) on [X z].
+arma::Col<double> thetastep(const arma::Col<double>& y, const arma::Mat<double>& X,
+                            const arma::Col<double>& z, double s2t, const precisionform& prior,
+                            const arma::Col<double>& thetastar, int flag, double& ord);
+// Sets B0s(k,k) = s2t B0(k,k) and returns the prior N(b0, B0s) in precision form.
+precisionform scaledprior(const arma::Col<double>& b0, const arma::Mat<double>& B0,
+                          arma::Mat<double>& B0s, double s2t);
+// The joint-block samplers (scaled: gaussregsn00_).
+zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
+               const arma::Mat<double>& X, const arma::Col<double>& b0,
+               const arma::Mat<double>& B0, double s2mean, double s2sd, int burnin, int ndraws);
+}  // namespace parametric
+
 #endif

@@ -136,7 +136,6 @@ struct EffectEstimates {
 EffectEstimates effect_estimates(const arma::Mat<double>& Bz, const arma::Mat<double>& Bzf,
                                  const arma::Mat<double>& beta, int m) {
     const arma::uword q = Bzf.n_cols, n = Bz.n_rows, nf = Bzf.n_rows, ncut = nf / 2;
-    arma::Mat<double> D = beta.rows(0, q - 1);
     EffectEstimates r;
     r.E.zeros(ncut, std::max(m, 0));
     arma::Col<double> Sg(n, arma::fill::zeros), Sg2(n, arma::fill::zeros);
@@ -145,7 +144,8 @@ EffectEstimates effect_estimates(const arma::Mat<double>& Bz, const arma::Mat<do
     const int chunk = 256;
     for (int j0 = 0; j0 < m; j0 += chunk) {
         int j1 = std::min(m, j0 + chunk) - 1;
-        arma::Mat<double> Dc = D.cols(j0, j1);
+        // rows 0 .. q-1 of the draws: the spline ordinates
+        const arma::Mat<double> Dc = beta.submat(0, j0, q - 1, j1);
         arma::Mat<double> G = Bz * Dc;
         arma::Mat<double> Gf = Bzf * Dc;
         Sg += arma::sum(G, 1);
@@ -168,9 +168,8 @@ arma::Col<double> prior_sd(const zelrddat& d, const arma::Col<double>& lam0, dou
                            bool gaussian) {
     arma::Col<double> sd;
     for (arma::uword k = 0; k < d.kf.n_elem; ++k) {
-        arma::Col<double> v = diag_(d.A0ls(k)) / lam0(k);
-        if (gaussian) v = diag_(d.A0ls(k)) * s2mean / lam0(k);
-        sd = arma::join_cols(sd, arma::sqrt(v));
+        const double scale = gaussian ? s2mean : 1.0;
+        sd = arma::join_cols(sd, arma::sqrt(diag_(d.A0ls(k)) * scale / lam0(k)));
     }
     return sd;
 }

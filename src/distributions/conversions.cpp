@@ -3,7 +3,6 @@
 // scale delta/2 for an inverse gamma.
 #include "distributions/distributions.h"
 
-#include <iostream>
 
 // Inverse gamma with mean m and sd s: a = m^2/s^2 + 2, nu = 2a,
 // delta = 2(a - 1)m.
@@ -47,11 +46,11 @@ double igammsd_(double nu, double delta, double& sd) {
     const double k = 0.5 * nu;
     double mean = R_NaN;
     if (k <= 1)
-        std::cout << "the mean does not exist for nu/2 <= 1" << std::endl;
+        Rcpp::Rcout << "the mean does not exist for nu/2 <= 1" << std::endl;
     else
         mean = (0.5 * delta) / (k - 1);
     if (k <= 2) {
-        std::cout << "the std. dev does not exist for nu/2 <= 2" << std::endl;
+        Rcpp::Rcout << "the std. dev does not exist for nu/2 <= 2" << std::endl;
         sd = R_NaN;
     } else {
         sd = std::sqrt(mean * mean / (k - 2));

@@ -5,7 +5,6 @@
 
 #include <Rmath.h>
 
-#include <iostream>
 
 double rng::truncstd(double za, double zb, double u) {
     // In the upper half 1 - Phi(z) loses its digits: draw the mirror image
@@ -39,7 +38,7 @@ arma::Mat<double> rng::truncmatrix(const arma::Mat<double>& M, const arma::Mat<d
     return X;
 }
 
-void rng::reportunordered() { std::cout << "a is not smaller than b" << std::endl; }
+void rng::reportunordered() { Rcpp::Rcout << "a is not smaller than b" << std::endl; }
 
 double rndnab_(double mu, double s2, double a, double b) {
     double sd = std::sqrt(s2);

@@ -5,7 +5,6 @@
 #include "blocks/blocks.h"
 
 #include <cmath>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -28,17 +27,17 @@ bool printnow(int g, double interval) {
     return x - std::round(x) == 0.0;
 }
 
-void printiteration(int g) { std::cout << "this is g" << g + 1 << std::endl; }
+void printiteration(int g) { Rcpp::Rcout << "this is g" << g + 1 << std::endl; }
 
 void printrow(const char* label, const arma::Col<double>& v) {
-    std::cout << label << std::endl << v.t() << std::endl;
+    Rcpp::Rcout << label << std::endl << v.t() << std::endl;
 }
 
 void printscalar(const char* label, double x) {
-    std::cout << label << std::endl << x << std::endl;
+    Rcpp::Rcout << label << std::endl << x << std::endl;
 }
 
-void printend() { std::cout << "****************" << std::endl; }
+void printend() { Rcpp::Rcout << "****************" << std::endl; }
 
 void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
                    const char* label, double x) {

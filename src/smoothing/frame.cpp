@@ -11,7 +11,6 @@
 
 #include <climits>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 
@@ -23,18 +22,18 @@ const char* const smoothasterisks = "****************";
 
 bool smoothreport_(int g, int interval) { return (g + 1) % interval == 0; }
 
-void smoothprintg_(int g) { std::cout << "this is g" << g + 1 << std::endl; }
+void smoothprintg_(int g) { Rcpp::Rcout << "this is g" << g + 1 << std::endl; }
 
-void smoothprint_(const std::string& line) { std::cout << line << std::endl; }
+void smoothprint_(const std::string& line) { Rcpp::Rcout << line << std::endl; }
 
 void smoothprint_(const std::string& label, double value) {
-    std::cout << label << std::endl;
-    std::cout << value << std::endl;
+    Rcpp::Rcout << label << std::endl;
+    Rcpp::Rcout << value << std::endl;
 }
 
 void smoothprint_(const std::string& label, const arma::Col<double>& value) {
-    std::cout << label << std::endl;
-    std::cout << value.t() << std::endl;
+    Rcpp::Rcout << label << std::endl;
+    Rcpp::Rcout << value.t() << std::endl;
 }
 
 void smoothprintscales_(const std::string& prefix, const std::string& base,

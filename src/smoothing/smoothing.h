@@ -95,7 +95,7 @@ void smoothchecknu_(double nu, const std::string& who);
 arma::Mat<double> smoothtvariance_(const arma::Mat<double>& tau2, double nu);
 
 // ---------------------------------------------------------------------------
-// Output lines (process standard output; every line ends with std::endl)
+// Output lines (R's console; every line ends with std::endl)
 // ---------------------------------------------------------------------------
 
 extern const char* const smoothasterisks;  // "****************"

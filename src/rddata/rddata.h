@@ -68,4 +68,56 @@ struct rdsegmentsettings {
 void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s,
                      arma::uword nblocks, bool meanthroughroot);
 
+// ---------------------------------------------------------------------------
+// Grid bases, jump maps at the cut-offs and the conjugate Student-t posterior
+// of the regression functions and the effect.  Knot field entry j holds the
+// ascending knots of segment j (entries 0 .. K are read, K cut-offs); the
+// coefficients are the ordinates of segment 0, then segment 1, and so on.
+// ---------------------------------------------------------------------------
+
+// Observation rows V and cut-off rows F of a segment basis Z evaluated at
+// segment j's evaluation points (cut-offs first and last by position; n
+// cut-offs).
+void rdsplitrows(const arma::Mat<double>& Z, arma::uword j, arma::uword n, arma::Mat<double>& V,
+                 arma::Mat<double>& F);
+
+// Refuses a knot field with fewer than n + 1 entries (n cut-offs); who names
+// the caller.
+void rdcheckknotfield(const arma::field<arma::Col<double> >& knots, arma::uword n, const char* who);
+
+// Block-diagonal value bases of the segments at the points x, in Bz of an
+// otherwise empty data set.  layout 1 evaluates at the segments' evaluation
+// points and drops the cut-off rows; any other value evaluates at the points
+// of each segment only.
+zelrddat makeBzgriddat_(arma::Col<double> x, arma::field<arma::Col<double> > knots,
+                        arma::Col<double> tau, int layout);
+
+// Left and right limits at every cut-off (rows 2i, 2i + 1) as a map of the
+// ordinates: the value at the segment's knot next to the cut-off plus the
+// first-order extrapolation with the slope there (Sl: slopes at the knots).
+arma::Mat<double> makeAtau_(arma::field<arma::Col<double> > knots, arma::Col<double> tau,
+                            arma::Mat<double> Sl);
+
+// The jump map aBkappab = a B + kappa Sl (right minus left limit at every
+// cut-off) with its factors a, B and kappa.
+zelrddat makeaBkappab_(arma::field<arma::Col<double> > knots, arma::Col<double> tau,
+                       arma::Mat<double> Sl);
+
+// Posterior summaries of linear maps G theta when theta is Student-t with
+// location m, scale matrix Omega and nu > 0 degrees of freedom: location G m,
+// scale G Omega G', standard deviation from nu / (nu - 2) times the scale
+// (+Inf when nu <= 2).  The first function B0 gets a pointwise 95 % band.
+zelrddat makeg0g1dat_(arma::Mat<double> B0, arma::Mat<double> B1, arma::Col<double> m,
+                      arma::Mat<double> Omega, double nu);
+zelrddat makeg0g1dat2_(arma::Mat<double> B0, arma::Col<double> m, arma::Mat<double> Omega,
+                       double nu, arma::field<arma::Col<double> > knots, arma::Col<double> tau,
+                       arma::Mat<double> Sl);
+// The effect at every cut-off: summary table atesum (K x 6) and its density
+// on 200 points, atedens (column 2i the grid, 2i + 1 the density), for the
+// effect map from the cut-off rows Bzf (rddate_) or from the knots (rddate2_).
+zelrddat rddate_(arma::Mat<double> Bzf, arma::Col<double> m, arma::Mat<double> Omega, double nu);
+zelrddat rddate2_(arma::Col<double> m, arma::Mat<double> Omega, double nu,
+                  arma::field<arma::Col<double> > knots, arma::Col<double> tau,
+                  arma::Mat<double> Sl);
+
 #endif

@@ -52,10 +52,14 @@ arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<doub
     return knots;
 }
 
-// Observation rows V and cut-off rows F of a segment basis Z evaluated at the
-// segment's evaluation points (cut-offs first and last by position).
-void splitrows(const arma::Mat<double>& Z, arma::uword j, arma::uword n, arma::Mat<double>& V,
-               arma::Mat<double>& F) {
+void accumulate(arma::Mat<double>& acc, const arma::Mat<double>& next, bool first) {
+    acc = first ? next : blockdiag_(acc, next);
+}
+
+}  // namespace
+
+void rdsplitrows(const arma::Mat<double>& Z, arma::uword j, arma::uword n, arma::Mat<double>& V,
+                 arma::Mat<double>& F) {
     const arma::uword E = Z.n_rows;
     if (j == 0) {
         V = Z.rows(0, E - 2);
@@ -68,12 +72,6 @@ void splitrows(const arma::Mat<double>& Z, arma::uword j, arma::uword n, arma::M
         F = Z.row(0);
     }
 }
-
-void accumulate(arma::Mat<double>& acc, const arma::Mat<double>& next, bool first) {
-    acc = first ? next : blockdiag_(acc, next);
-}
-
-}  // namespace
 
 void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s,
                      arma::uword nblocks, bool meanthroughroot) {
@@ -112,8 +110,8 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
         const zelsplinemakedat sp = makesplinedat_(d.ztauls(j), d.Kls(j), 0, 0, 0);
 
         arma::Mat<double> V, F, V1, F1;
-        splitrows(sp.Z, j, n, V, F);
-        splitrows(sp.Z1, j, n, V1, F1);
+        rdsplitrows(sp.Z, j, n, V, F);
+        rdsplitrows(sp.Z1, j, n, V1, F1);
         const bool first = j == 0;
         accumulate(d.Bz, V, first);
         accumulate(d.Bzf, F, first);

@@ -138,4 +138,28 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
                           arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
                           double alphasd, double nu, int burnin, int ndraws, double& ordjoint);
 
+// ---------------------------------------------------------------------------
+// Additive-regression Dirichlet-process mixture samplers
+// ---------------------------------------------------------------------------
+
+// The gamma prior of the concentration from its mean and standard deviation
+// (as dpmalphaprior_ above, without a base-measure nu to check).
+void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, double& aalpha,
+                    double& balpha);
+
+// y = Xadd beta + e with Xadd = makebasisdatorig_(W, X, nknots, quantflag),
+// beta ~ N(b0, B0), e_i ~ N(0, s2 / lambda_i) with the lambda_i from a
+// Dirichlet-process scale mixture (base measure Gamma(nu/2, rate nu/2)), s2
+// inverse gamma and alpha gamma with the given means and standard
+// deviations; burnin sweeps, then ndraws kept draws (more than 20), then a
+// reduced run of ndraws sweeps with s2 at its posterior mean.  Needs more
+// observations than design columns.  Returns Xadd, beta, s2, alpha, loglik,
+// priorbeta, priors2, prioralpha, pdfb (the joint ordinate of beta and
+// alpha), pdfs2, logmarg = loglik + priorbeta + priors2 + prioralpha -
+// (pdfb + pdfs2), and nse.
+zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<double> X,
+                       arma::Col<int> nknots, arma::Col<int> quantflag, double nu,
+                       arma::Col<double> b0, arma::Mat<double> B0, double s2mean, double s2sd,
+                       double alphamean, double alphasd, int burnin, int ndraws);
+
 #endif

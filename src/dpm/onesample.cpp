@@ -43,13 +43,18 @@ void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<doub
 // Shared pieces of the mixture samplers
 // ---------------------------------------------------------------------------
 
-void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
-                    double& aalpha, double& balpha) {
+void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, double& aalpha,
+                    double& balpha) {
     smoothcheckpositive_(alphamean, "the prior mean alphamean", who);
     smoothcheckpositive_(alphasd, "the prior standard deviation alphasd", who);
-    smoothchecknu_(nu, who);
     aalpha = (2.0 * alphamean * alphamean / (alphasd * alphasd)) * 0.5;
     balpha = (2.0 * alphamean / (alphasd * alphasd)) * 0.5;
+}
+
+void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
+                    double& aalpha, double& balpha) {
+    dpmalphaprior_(alphamean, alphasd, who, aalpha, balpha);
+    smoothchecknu_(nu, who);
 }
 
 double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,

@@ -5,6 +5,8 @@
 #include "distributions/distributions.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,22 +126,24 @@ arma::Row<double> regdplamgen_(arma::Col<double> e, double s2, arma::Col<int> la
                                arma::Col<double>& root, arma::Col<double>& invroot) {
     const int K = labels.max();
     const arma::uword n = labels.n_elem;
-    arma::Row<double> values(K > 0 ? K : 0, arma::fill::zeros);
+    if (labels.min() < 1)
+        throw std::invalid_argument("regdplamgen_: cluster labels must lie in 1.." +
+                                    std::to_string(K) + ", got " +
+                                    std::to_string(labels.min()));
+    arma::Row<double> values(K, arma::fill::zeros);
     arma::Col<double> members(values.n_elem, arma::fill::zeros);
     arma::Col<double> ssq(values.n_elem, arma::fill::zeros);
     arma::Col<double> r = e % e / s2;
     for (arma::uword i = 0; i < n; ++i) {
         const int k = labels(i);
-        if (k < 1) continue;
         members(k - 1) += 1.0;
         ssq(k - 1) += r(i);
     }
     // lam_k ~ Gamma((n_k + nu)/2, rate (S_k + nu)/2), clusters in label order.
     for (arma::uword k = 0; k < values.n_elem; ++k)
         values(k) = rndg_((members(k) + nu) / 2.0) / ((ssq(k) + nu) / 2.0);
-    lam.zeros(n);
-    for (arma::uword i = 0; i < n; ++i)
-        if (labels(i) >= 1) lam(i) = values(labels(i) - 1);
+    lam.set_size(n);
+    for (arma::uword i = 0; i < n; ++i) lam(i) = values(labels(i) - 1);
     root = arma::sqrt(lam);
     invroot = 1.0 / root;
     return values;

@@ -2,6 +2,7 @@
 #include "blocks_testing.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -133,8 +134,8 @@ TEST(BlocksDpScale, UrnInputErrors) {
 }
 
 TEST(BlocksDpScale, ClusterValuesMatchRInLabelOrder) {
-    arma::vec e = {0.5, -1.0, 2.0, 0.1, 0.0};
-    arma::Col<int> labels = {2, 1, 2, 4, 0};  // label 3 has no member, observation 4 none
+    arma::vec e = {0.5, -1.0, 2.0, 0.1};
+    arma::Col<int> labels = {2, 1, 2, 4};  // label 3 has no member
     arma::vec lam, root, inv;
     rh::set_seed(7);
     arma::rowvec v = regdplamgen_(e, 2.0, labels, arma::vec(), 3.0, lam, root, inv);
@@ -144,13 +145,27 @@ TEST(BlocksDpScale, ClusterValuesMatchRInLabelOrder) {
     arma::rowvec expected = {g(0) / ((S1 + 3.0) / 2), g(1) / ((S2 + 3.0) / 2), g(2) / 1.5,
                              g(3) / ((S4 + 3.0) / 2)};
     EXPECT_LT(arma::abs(v - expected).max(), 1e-12);
-    arma::vec lamexp = {v(1), v(0), v(1), v(3), 0.0};
+    arma::vec lamexp = {v(1), v(0), v(1), v(3)};
     EXPECT_TRUE(arma::approx_equal(lam, lamexp, "absdiff", 0.0));
     EXPECT_TRUE(arma::approx_equal(root, arma::sqrt(lamexp), "absdiff", 0.0));
-    EXPECT_TRUE(std::isinf(inv(4)));
     EXPECT_NEAR(inv(0), 1.0 / std::sqrt(v(1)), 1e-15);
     EXPECT_ANY_THROW(regdplamgen_(arma::vec(), 1.0, arma::Col<int>(), arma::vec(), 3.0, lam,
                                   root, inv));
+}
+
+// A label below 1 names no cluster (it would give the observation lambda 0
+// and an infinite weight 1/sqrt(lambda)): refused before any draw.
+TEST(BlocksDpScale, ClusterValuesRefuseLabelsOutsideTheClusters) {
+    const arma::vec e = {0.5, -1.0, 2.0};
+    arma::vec lam, root, inv;
+    for (const arma::Col<int>& labels : {arma::Col<int>{2, 1, 0}, arma::Col<int>{1, -3, 1}}) {
+        rh::set_seed(7);
+        EXPECT_THROW(regdplamgen_(e, 1.0, labels, arma::vec(), 3.0, lam, root, inv),
+                     std::invalid_argument);
+        const double next = rh::num("runif(1)");
+        rh::set_seed(7);
+        EXPECT_EQ(next, rh::num("runif(1)"));
+    }
 }
 
 TEST(BlocksDpScale, ConcentrationStepsMatchR) {

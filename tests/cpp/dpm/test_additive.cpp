@@ -2,12 +2,11 @@
 // additive model: an intercept and one covariate entering linearly, one
 // covariate expanded into a cubic-spline block and one entered linearly,
 // errors from a two-component mixture of means and variances (mean zero).
-#include "harness.h"
+#include "dpm_testing.h"
 #include "dpm/dpm.h"
 #include "distributions/distributions.h"
 #include "splines/splines.h"
 
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -53,50 +52,9 @@ zelreg runscale(const additive& d, int burnin, int ndraws, const settings& s = s
                            s.s2sd, s.alphamean, s.alphasd, burnin, ndraws);
 }
 
-zelreg quiet(int seed, const std::function<zelreg()>& run, std::string* out = nullptr) {
-    zelreg r;
-    rh::set_seed(seed);
-    const std::string text = rh::capture_stdout([&] { r = run(); });
-    if (out) *out = text;
-    return r;
-}
-
-// The integers that directly follow an occurrence of label in the output.
-std::vector<long> valuesafter(const std::string& out, const std::string& label) {
-    std::vector<long> v;
-    for (std::size_t at = out.find(label); at != std::string::npos;
-         at = out.find(label, at + 1)) {
-        const std::size_t from = at + label.size();
-        if (from < out.size() && std::isdigit(static_cast<unsigned char>(out[from])))
-            v.push_back(std::stol(out.substr(from)));
-    }
-    return v;
-}
-
 // Posterior means and standard deviations of the rows of a draw matrix.
 arma::vec rowmeans(const arma::mat& draws) { return arma::mean(draws, 1); }
 arma::vec rowsds(const arma::mat& draws) { return arma::stddev(draws, 0, 1); }
-
-// Runs every case after the same seed: each must throw std::invalid_argument
-// before writing or drawing anything.
-void expectrefusedbeforethedraws(const std::vector<std::function<void()> >& cases) {
-    rh::set_seed(40);
-    const double fresh = rh::num("runif(1)");
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        rh::set_seed(40);
-        bool refused = false;
-        const std::string out = rh::capture_stdout([&] {
-            try {
-                cases[i]();
-            } catch (const std::invalid_argument&) {
-                refused = true;
-            }
-        });
-        EXPECT_TRUE(refused) << "case " << i;
-        EXPECT_EQ(out, "") << "case " << i;
-        EXPECT_EQ(rh::num("runif(1)"), fresh) << "case " << i;
-    }
-}
 
 }  // namespace
 
@@ -107,7 +65,7 @@ void expectrefusedbeforethedraws(const std::vector<std::function<void()> >& case
 TEST(DpmAdditiveScale, MembersAndTheirValuesAtThePosteriorMeans) {
     const additive d = simulate(21, 80);
     const settings s;
-    const zelreg r = quiet(3, [&] { return runscale(d, 10, 30, s); });
+    const zelreg r = dt::quiet(3, [&] { return runscale(d, 10, 30, s); });
     const arma::uword n = 80, k = d.k, m = 30;
     EXPECT_TRUE(arma::approx_equal(r.Xadd, makebasisdatorig_(d.W, d.X, d.nknots, d.quantflag),
                                    "absdiff", 0.0));
@@ -141,7 +99,7 @@ TEST(DpmAdditiveScale, MembersAndTheirValuesAtThePosteriorMeans) {
 TEST(DpmAdditiveScale, SameSeedSameRun) {
     const additive d = simulate(22, 40);
     const auto run = [&] { return runscale(d, 5, 25); };
-    const zelreg a = quiet(7, run), b = quiet(7, run), c = quiet(8, run);
+    const zelreg a = dt::quiet(7, run), b = dt::quiet(7, run), c = dt::quiet(8, run);
     EXPECT_TRUE(arma::approx_equal(a.beta, b.beta, "absdiff", 0.0));
     EXPECT_TRUE(arma::approx_equal(a.s2, b.s2, "absdiff", 0.0));
     EXPECT_TRUE(arma::approx_equal(a.alpha, b.alpha, "absdiff", 0.0));
@@ -155,7 +113,7 @@ TEST(DpmAdditiveScale, SameSeedSameRun) {
 // the truth and the fitted function follows the true one.
 TEST(DpmAdditiveScale, RecoversTheRegression) {
     const additive d = simulate(23, 300);
-    const zelreg r = quiet(4, [&] { return runscale(d, 200, 400); });
+    const zelreg r = dt::quiet(4, [&] { return runscale(d, 200, 400); });
     const arma::vec mean = rowmeans(r.beta), sd = rowsds(r.beta);
     EXPECT_LT(std::fabs(mean(1) - 0.5), 3.0 * sd(1));
     EXPECT_LT(std::fabs(mean(d.k - 1) - 0.8), 3.0 * sd(d.k - 1));
@@ -174,11 +132,11 @@ TEST(DpmAdditiveScale, RecoversTheRegression) {
 TEST(DpmAdditiveScale, ProgressLines) {
     const additive d = simulate(24, 30);
     std::string out;
-    quiet(5, [&] { return runscale(d, 600, 600); }, &out);
-    EXPECT_EQ(valuesafter(out, "this is g"), (std::vector<long>{500, 1000}));
-    EXPECT_EQ(valuesafter(out, "this is g in reduced run"), (std::vector<long>{500}));
+    dt::quiet(5, [&] { return runscale(d, 600, 600); }, &out);
+    EXPECT_EQ(dt::valuesafter(out, "this is g"), (std::vector<long>{500, 1000}));
+    EXPECT_EQ(dt::valuesafter(out, "this is g in reduced run"), (std::vector<long>{500}));
     EXPECT_EQ(out.find("POSTERIOR MEAN"), std::string::npos);
-    const std::vector<long> clusters = valuesafter(out, "this is number of clusters\n");
+    const std::vector<long> clusters = dt::valuesafter(out, "this is number of clusters\n");
     ASSERT_EQ(clusters.size(), 2u);
     for (long K : clusters) {
         EXPECT_GE(K, 1);
@@ -204,7 +162,7 @@ TEST(DpmAdditiveScale, ProgressLines) {
 // the log-scale likelihood and marginal likelihood stay finite.
 TEST(DpmAdditiveScale, FiniteAtFiveThousandObservations) {
     const additive d = simulate(25, 5000);
-    const zelreg r = quiet(6, [&] { return runscale(d, 5, 25); });
+    const zelreg r = dt::quiet(6, [&] { return runscale(d, 5, 25); });
     EXPECT_TRUE(std::isfinite(r.loglik));
     EXPECT_LT(r.loglik, -745.0);  // exp(loglik) is 0 in double precision
     EXPECT_TRUE(std::isfinite(r.logmarg));
@@ -244,5 +202,5 @@ TEST(DpmAdditiveScale, RefusedBeforeTheRun) {
     additive dependent = d;
     dependent.X.col(1) = d.W.col(1);
     cases.push_back([&] { runscale(dependent, 0, 30); });
-    expectrefusedbeforethedraws(cases);
+    dt::expectrefusedbeforethedraws(cases);
 }

@@ -3,6 +3,7 @@
 // one mixture over all observations).
 #include "../smoothing/smoothing_testing.h"
 #include "dpm/dpm.h"
+#include "dpm_testing.h"
 #include "distributions/distributions.h"
 #include "splines/splines.h"
 
@@ -34,24 +35,7 @@ zelreg runone(const st::design& d, int burnin, int ndraws, const priors& p = pri
 
 zelreg quietone(int seed, const st::design& d, int burnin, int ndraws, const priors& p = priors(),
                 double* ordjoint = nullptr, std::string* out = nullptr) {
-    zelreg r;
-    rh::set_seed(seed);
-    const std::string text =
-        rh::capture_stdout([&] { r = runone(d, burnin, ndraws, p, ordjoint); });
-    if (out) *out = text;
-    return r;
-}
-
-// The integers that directly follow an occurrence of label in the output.
-std::vector<long> valuesafter(const std::string& out, const std::string& label) {
-    std::vector<long> v;
-    for (std::size_t at = out.find(label); at != std::string::npos;
-         at = out.find(label, at + 1)) {
-        const std::size_t from = at + label.size();
-        if (from < out.size() && std::isdigit(static_cast<unsigned char>(out[from])))
-            v.push_back(std::stol(out.substr(from)));
-    }
-    return v;
+    return dt::quiet(seed, [&] { return runone(d, burnin, ndraws, p, ordjoint); }, out);
 }
 
 }  // namespace
@@ -112,10 +96,10 @@ TEST(DpmOneSampleOutput, ProgressBlocksAndStageLines) {
     const st::design d = st::makedesign(37, 30, "normal", 4);
     std::string out;
     const zelreg r = quietone(10, d, 980, 1020, priors(), nullptr, &out);
-    EXPECT_EQ(valuesafter(out, "this is g"), (std::vector<long>{1000, 2000}));
-    EXPECT_EQ(valuesafter(out, "this is g in second reduced run"), (std::vector<long>{1000}));
+    EXPECT_EQ(dt::valuesafter(out, "this is g"), (std::vector<long>{1000, 2000}));
+    EXPECT_EQ(dt::valuesafter(out, "this is g in second reduced run"), (std::vector<long>{1000}));
     EXPECT_EQ(out.find("first reduced run"), std::string::npos);
-    for (long k : valuesafter(out, "this is number of clusters\n")) {
+    for (long k : dt::valuesafter(out, "this is number of clusters\n")) {
         EXPECT_GE(k, 1);
         EXPECT_LE(k, 30);
     }
@@ -145,8 +129,6 @@ TEST(DpmOneSampleOutput, ProgressBlocksAndStageLines) {
 // before any draw or output.
 TEST(DpmOneSampleErrors, RefusedBeforeTheRun) {
     const st::design d = st::makedesign(39, 30);
-    rh::set_seed(40);
-    const double fresh = rh::num("runif(1)");
     std::vector<priors> bad(6);
     bad[0].alphamean = 0.0;
     bad[1].alphasd = -1.0;
@@ -161,18 +143,5 @@ TEST(DpmOneSampleErrors, RefusedBeforeTheRun) {
     st::design rows = d;
     rows.y = d.y.head(29);
     cases.push_back([&] { runone(rows, 0, 30); });
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        rh::set_seed(40);
-        bool refused = false;
-        const std::string out = rh::capture_stdout([&] {
-            try {
-                cases[i]();
-            } catch (const std::invalid_argument&) {
-                refused = true;
-            }
-        });
-        EXPECT_TRUE(refused) << "case " << i;
-        EXPECT_EQ(out, "") << "case " << i;
-        EXPECT_EQ(rh::num("runif(1)"), fresh) << "case " << i;
-    }
+    dt::expectrefusedbeforethedraws(cases);
 }

@@ -17,41 +17,7 @@ arma::Col<double> priorvalues(const arma::Col<double>& b0, arma::uword pos, arma
     return b0.rows(pos, pos + count - 1);
 }
 
-namespace {
-
-// Where a spline covariate's knots go when quantile knots are not asked for.
-enum class knotrule { even, walk, given };
-
-bool islinear(int nknots) { return nknots < 5; }
-
-arma::Col<double> covariateknots(const arma::Col<double>& x, int d, int quantflag, knotrule rule,
-                                 const arma::Col<double>* given) {
-    if (quantflag == 1) return quantile_(x, arma::linspace(0, 1, arma::uword(d)));
-    switch (rule) {
-        case knotrule::even: return arma::linspace(x.min(), x.max(), arma::uword(d));
-        case knotrule::walk: return seqa1mixed0_(x, x.min(), x.max(), d, 1);
-        default: return *given;
-    }
-}
-
-arma::Mat<double> additivedesign(arma::Mat<double> D, const arma::Mat<double>& X,
-                                 const arma::Col<int>& nknots, const arma::Col<int>& quantflag,
-                                 knotrule rule) {
-    for (arma::uword i = 0; i < X.n_cols; ++i) {
-        const arma::Col<double> x = X.col(i);
-        const int d = nknots(i);
-        if (islinear(d)) {
-            D = arma::join_rows(D, x);
-        } else {
-            const arma::Col<double> knots = covariateknots(x, d, quantflag(i), rule, nullptr);
-            D = arma::join_rows(D, makesplinedat_(x, knots, 1, 0, 1).Z);
-        }
-    }
-    return D;
-}
-
-// Appends block k (design and prior) to an additive result.
-void joinblock(zelreg& r, arma::uword k, const arma::Mat<double>& design, const ordinateprior& blk) {
+void joinpriorblock(zelreg& r, arma::uword k, const arma::Mat<double>& design, const ordinateprior& blk) {
     r.Xls(k) = design;
     r.beta0ls(k) = blk.mean;
     r.A0ls(k) = blk.A0;
@@ -71,19 +37,55 @@ void joinblock(zelreg& r, arma::uword k, const arma::Mat<double>& design, const 
     }
 }
 
+namespace {
+
+// Where a spline covariate's knots go when quantile knots are not asked for.
+enum class knotrule { even, walk, given };
+
+bool islinear(int nknots) { return nknots < 5; }
+
+arma::Col<double> covariateknots(const arma::Col<double>& x, int d, int quantflag, knotrule rule,
+                                 const arma::Col<double>* given, int nmin = 1) {
+    if (quantflag == 1) return quantile_(x, arma::linspace(0, 1, arma::uword(d)));
+    switch (rule) {
+        case knotrule::even: return arma::linspace(x.min(), x.max(), arma::uword(d));
+        case knotrule::walk: return seqa1mixed0_(x, x.min(), x.max(), d, nmin);
+        default: return *given;
+    }
+}
+
+arma::Mat<double> additivedesign(arma::Mat<double> D, const arma::Mat<double>& X,
+                                 const arma::Col<int>& nknots, const arma::Col<int>& quantflag,
+                                 knotrule rule, int nmin = 1) {
+    for (arma::uword i = 0; i < X.n_cols; ++i) {
+        const arma::Col<double> x = X.col(i);
+        const int d = nknots(i);
+        if (islinear(d)) {
+            D = arma::join_rows(D, x);
+        } else {
+            const arma::Col<double> knots = covariateknots(x, d, quantflag(i), rule, nullptr, nmin);
+            D = arma::join_rows(D, makesplinedat_(x, knots, 1, 0, 1).Z);
+        }
+    }
+    return D;
+}
+
 struct additiveoptions {
     knotrule rule;
     bool dividelinear;  // linear covariates get precision x'x / n, else x'x
     bool writeknots;
     const arma::field<arma::Col<double> >* given;
+    const leadingblock* lead = nullptr;  // a block placed before all others
+    const char* who = "makebasisdatOU_";
 };
 
 zelreg additiveblocks(const arma::Mat<double>* W, const arma::Mat<double>& X,
                       const arma::Col<int>& nknots, const arma::Col<int>& quantflag,
                       const arma::Col<double>& b0, const additiveoptions& o) {
-    const char* who = "makebasisdatOU_";
+    const char* who = o.who;
     const double n = double(X.n_rows);
-    const arma::uword q = X.n_cols, first = W ? 1 : 0, L = first + q;
+    // block and knot-vector indices after the leading block and W
+    const arma::uword q = X.n_cols, lb = o.lead ? 1 : 0, first = lb + (W ? 1 : 0), L = first + q;
     zelreg r;
     r.Xls.set_size(L);
     r.beta0ls.set_size(L);
@@ -91,33 +93,46 @@ zelreg additiveblocks(const arma::Mat<double>* W, const arma::Mat<double>& X,
     r.A0invls.set_size(L);
     r.cholA0invls.set_size(L);
     r.kf.zeros(L);
-    if (o.writeknots) r.Kls.set_size(q);
+    if (o.writeknots || o.lead) r.Kls.set_size((o.writeknots ? q : 0) + lb);
     arma::uword pos = 0;
+    if (o.lead) {
+        joinpriorblock(r, 0, o.lead->X, o.lead->prior);
+        r.Kls(0) = o.lead->knots;
+        pos = o.lead->values;
+    }
     if (W) {
-        if (W->n_cols == 0) throw std::invalid_argument("makebasisdatOU_: the linear block has no columns");
-        joinblock(r, 0, *W, linearprior(*W, priorvalues(b0, 0, W->n_cols, who), n));
-        pos = W->n_cols;
+        if (W->n_cols == 0) throw std::invalid_argument(std::string(who) + ": the linear block has no columns");
+        joinpriorblock(r, lb, *W, linearprior(*W, priorvalues(b0, pos, W->n_cols, who), n));
+        pos += W->n_cols;
     }
     for (arma::uword i = 0; i < q; ++i) {
         const arma::Col<double> x = X.col(i);
         const int d = nknots(i);
         if (islinear(d)) {
-            joinblock(r, first + i, x, linearprior(x, priorvalues(b0, pos, 1, who), o.dividelinear ? n : 1.0));
+            joinpriorblock(r, first + i, x, linearprior(x, priorvalues(b0, pos, 1, who), o.dividelinear ? n : 1.0));
             pos += 1;
             continue;
         }
         const arma::Col<double> knots =
             covariateknots(x, d, quantflag(i), o.rule, o.given ? &(*o.given)(i) : nullptr);
-        if (o.writeknots) r.Kls(i) = knots;
+        if (o.writeknots) r.Kls(lb + i) = knots;
         const zelsplinemakedat s = makesplinedat_(x, knots, 1, 0, 1);
         const arma::Col<double> ab = priorvalues(b0, pos, 2, who);
-        joinblock(r, first + i, s.Z, unitinfoprior(s.Z, s.Dfwd, true, n, ab(0), ab(1)));
+        joinpriorblock(r, first + i, s.Z, unitinfoprior(s.Z, s.Dfwd, true, n, ab(0), ab(1)));
         pos += 2;
     }
     return r;
 }
 
 }  // namespace
+
+zelreg additiveblocksafter(const leadingblock& lead, const arma::Mat<double>* W,
+                           const arma::Mat<double>& X, const arma::Col<int>& nknots,
+                           const arma::Col<int>& quantflag, const arma::Col<double>& b0,
+                           bool knotspercolumn, const char* who) {
+    return additiveblocks(W, X, nknots, quantflag, b0,
+                          {knotrule::walk, true, knotspercolumn, nullptr, &lead, who});
+}
 
 arma::Mat<double> makebasisdatorig_(arma::Mat<double> W, arma::Mat<double> X, arma::Col<int> nknots,
                                     arma::Col<int> quantflag) {
@@ -127,6 +142,12 @@ arma::Mat<double> makebasisdatorig_(arma::Mat<double> W, arma::Mat<double> X, ar
 arma::Mat<double> makebasisdat_(arma::Mat<double> W, arma::Mat<double> X, arma::Col<int> nknots,
                                 arma::Col<int> quantflag) {
     return additivedesign(W, X, nknots, quantflag, knotrule::walk);
+}
+
+arma::Mat<double> walkdesign(const arma::Mat<double>& W, const arma::Mat<double>& X,
+                             const arma::Col<int>& nknots, int nmin) {
+    const arma::Col<int> noquantiles(X.n_cols, arma::fill::zeros);
+    return additivedesign(W, X, nknots, noquantiles, knotrule::walk, nmin);
 }
 
 zelreg makebasisdatOU_(arma::Mat<double> W, arma::Mat<double> X, arma::Col<int> nknots,

@@ -130,6 +130,67 @@ zelmakebasisdatOU_ makebasisdatOU_(arma::Col<double> x, int nknots, int quantfla
                                    arma::Col<double> b0);
 zelreg makebasisdatOU_(arma::Mat<double> X, arma::Col<double> b0);
 
+// W, then per column of X its raw values (4 or fewer knots) or its
+// sum-to-zero spline basis on seqa1mixed0_(x, min x, max x, nknots, nmin).
+arma::Mat<double> walkdesign(const arma::Mat<double>& W, const arma::Mat<double>& X,
+                             const arma::Col<int>& nknots, int nmin);
+
+// Stores block k (design and prior) in the per-block members of r and joins
+// it to X, beta0r_, A0_ and A0inv_.
+void joinpriorblock(zelreg& r, arma::uword k, const arma::Mat<double>& design,
+                    const ordinateprior& blk);
+
+// A block placed before the additive blocks: its design, prior and knots, and
+// the number of prior values it takes from the front of b0.
+struct leadingblock {
+    arma::Mat<double> X;
+    ordinateprior prior;
+    arma::Col<double> knots;
+    arma::uword values;
+};
+
+// lead, then the additive blocks of makebasisdatOU_ (the linear block W when
+// given, one block per column of X), every linear block with precision
+// V'V / rows(X); Kls holds lead's knots, then (knotspercolumn) one entry per
+// column of X.  who names the caller in messages.
+zelreg additiveblocksafter(const leadingblock& lead, const arma::Mat<double>* W,
+                           const arma::Mat<double>& X, const arma::Col<int>& nknots,
+                           const arma::Col<int>& quantflag, const arma::Col<double>& b0,
+                           bool knotspercolumn, const char* who);
+
+// ---------------------------------------------------------------------------
+// Basis data across a single cut-off: one spline of the running variable on
+// the knots left of tau joined with those right of it (tau an interior knot),
+// observations of the left side first.  m(0): grid points of the left walk
+// from min(z0) to tau; m(1): grid points beyond tau.
+// ---------------------------------------------------------------------------
+
+// Blocks: the spline (prior values b0(0), b0(1)), then W0 (linear), then one
+// block per column of W (linear for 4 or fewer knots, else a sum-to-zero
+// spline on quantile knots (quantflag 1) or on the walk).
+zelreg makebasisdatOUrddna_(arma::Col<double> z0, arma::Col<double> z1, double tau,
+                            arma::Mat<double> W0, arma::Mat<double> W, arma::Col<int> m,
+                            arma::Col<int> nknots, arma::Col<int> quantflag, arma::Col<double> b0);
+zelreg makebasisdatOUrddna_(arma::Col<double> z0, arma::Col<double> z1, double tau,
+                            arma::Mat<double> W, arma::Col<int> m, arma::Col<int> nknots,
+                            arma::Col<int> quantflag, arma::Col<double> b0);
+// W whole as one linear block.
+zelreg makebasisdatOUrddna_(arma::Col<double> z0, arma::Col<double> z1, double tau,
+                            arma::Mat<double> W, arma::Col<int> m, arma::Col<double> b0);
+zelreg makebasisdatOUrddna_(arma::Col<double> z0, arma::Col<double> z1, double tau,
+                            arma::Col<int> m, arma::Col<double> b0);
+
+// 2 x 2 cells (side of tau, group), stacked in the order (0,0), (1,0), (0,1),
+// (1,1): XA takes the diagonal cells from Acells and the others from Bcells,
+// XB all from Bcells, both followed by the sum-to-zero spline W of the
+// running variable across tau.  g-priors with precision V'V / n on the four
+// cell-design coefficients (from XA, mean b0(0..3)) and on the spline
+// ordinates (mean through the forward root from b0(4), b0(5)).
+zelreg makebasisdatgpriorrddcna_(arma::field<arma::Mat<double> > Acells,
+                                 arma::field<arma::Mat<double> > Bcells,
+                                 arma::field<arma::Col<double> > zcells, double tau,
+                                 arma::Col<int> m, arma::Col<double> b0);
+
 // ---------------------------------------------------------------------------
 // Spline evaluation utilities
 // ---------------------------------------------------------------------------

@@ -1,19 +1,34 @@
 # Developer and CI entry points (not part of the R package build).
 #   make test   install missing dependencies, build korvel, run both suites
 #   make demo   install missing dependencies, build korvel, run the example
+#   make check  R CMD check of the built tarball (its tests run in make test)
 #   make bench  run the benchmark scripts
 JOBS  ?= $(shell nproc)
 LIB   := $(CURDIR)/.lib
 BUILD := $(CURDIR)/build
+# No built-in rules: they would try to make the folders listed below from the
+# units' sources.
+MAKEFLAGS += --no-builtin-rules
+.SUFFIXES:
 
-.PHONY: deps install test demo bench clean
+# The installed package is remade when a file or folder of the package is newer
+# than this stamp (an added or removed file changes its folder); the objects in
+# src/ are kept, so only the changed translation units are compiled again.
+STAMP := $(LIB)/korvel.stamp
+PACKAGE_FILES := DESCRIPTION NAMESPACE $(shell find R src inst 2>/dev/null \
+    \( -name '*.o' -o -name '*.o.d' -o -name '*.so' \) -prune -o -print)
+
+.PHONY: deps install test demo check bench clean
 
 deps:
 	tools/install-deps
 
-install: deps
+install: $(STAMP)
+
+$(STAMP): $(PACKAGE_FILES) | deps
 	mkdir -p $(LIB)
 	MAKEFLAGS=-j$(JOBS) R CMD INSTALL --no-test-load -l $(LIB) .
+	touch $@
 
 test: install
 	mkdir -p $(BUILD)
@@ -23,9 +38,12 @@ demo: install
 	mkdir -p demo-out
 	R_LIBS=$(LIB) Rscript inst/examples/rdd-example.R demo-out
 
+check: deps
+	JOBS=$(JOBS) tools/check-package $(BUILD)/check
+
 bench: install
 	KORVEL_EXTRA_PACKAGES=r-cran-bayesm tools/install-deps
 	for f in bench/*.R; do R_LIBS=$(LIB) Rscript $$f; done
 
 clean:
-	rm -rf $(LIB) $(BUILD) demo-out src/*/*.o src/*/*.d src/*.so
+	rm -rf $(LIB) $(BUILD) demo-out src/*.o src/*.o.d src/*.so src/*/*.o

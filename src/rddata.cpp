@@ -3,6 +3,9 @@
 // files' file-local helpers share one anonymous namespace, so a helper's name
 // must be unique within the folder.
 #include "rddata/builders.cpp"
+#include "rddata/conjugateposterior.cpp"
+#include "rddata/gridbases.cpp"
+#include "rddata/jumpmaps.cpp"
 #include "rddata/priorblocks.cpp"
 #include "rddata/segmentbases.cpp"
 #include "rddata/sorting.cpp"

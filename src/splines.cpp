@@ -3,6 +3,7 @@
 // files' file-local helpers share one anonymous namespace, so a helper's name
 // must be unique within the folder.
 #include "splines/basisdata.cpp"
+#include "splines/cutoffbasis.cpp"
 #include "splines/evaluation.cpp"
 #include "splines/knotwalks.cpp"
 #include "splines/onesidebasis.cpp"

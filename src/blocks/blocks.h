@@ -159,7 +159,18 @@ double alphadpmgen_(arma::Col<double> x, arma::Row<double> v, double eta, double
 double alphadpmgen_(arma::Mat<double> x, arma::Mat<double> v, double eta, double a, double b,
                     int flag, double alphastar, double& ord);
 
-// Dirichlet-process mixture over means and variances: cluster (mu, s2) draws.
+// Dirichlet-process mixture over means and variances, e_i = y_i - mfit_i ~
+// N(mu_i, s2_i), base measure s2 ~ IG(nu0/2, delta0/2), mu | s2 ~ N(0, kappa s2).
+// One Polya-urn sweep over the observations in index order, starting from the
+// clusters of the distinct (mean, variance) rows of theta (n x 2) in
+// ascending order of the means; writes the sizes and 1-based labels of the new
+// allocation (its clusters in use, renumbered in order) and returns e.  Draws:
+// per observation one uniform, and for a fresh pair one gamma and one normal.
+arma::Col<double> sregdpmuis2igen_(arma::Col<double> y, arma::Col<double> mfit,
+                                   arma::Mat<double> theta, double kappa, double nu0,
+                                   double delta0, double alpha, arma::Col<double>& counts,
+                                   arma::Col<int>& labels);
+// Cluster (mu, s2) draws given the allocation.
 arma::Mat<double> regdpmuis2ilamgen_(arma::Col<double> e, arma::Col<int> labels,
                                      arma::Col<double> counts, double h, double nu0,
                                      double d0, arma::Mat<double>& theta,

@@ -24,6 +24,13 @@
 arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2, double alpha,
                           double nu, int M);
 
+// The same estimate for the mixture over observation means and variances:
+// e_i = y_i - mfit_i ~ N(mu_i, s2_i), (mu_i, s2_i) from a Dirichlet process of
+// concentration alpha with base measure s2 ~ IG(nu0/2, delta0/2), mu | s2 ~
+// N(0, kappa s2); nord orderings, with the draws of likdp3_.
+arma::Row<double> likdp3muis2i_(arma::Col<double> y, arma::Col<double> mfit, double alpha,
+                                double kappa, double nu0, double delta0, int nord);
+
 // ---------------------------------------------------------------------------
 // Two-sided Dirichlet-process scale-mixture sampler
 // ---------------------------------------------------------------------------
@@ -94,6 +101,9 @@ void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<doub
 // standard deviation: shape aalpha = m^2/s^2, rate balpha = m/s^2.
 void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
                     double& aalpha, double& balpha);
+// The same without degrees of freedom.
+void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, double& aalpha,
+                    double& balpha);
 
 // Log-likelihood at the posterior means (beta*, scale* of part p, alphastar(p))
 // with the mixtures integrated out: the likdp3_ estimates of every part in
@@ -106,6 +116,41 @@ double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
 // priorlam, priortau2, prioralpha, pdflam, pdftau2, pdfb and nse.
 zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioralpha,
                   double pdflam, double pdftau2, double pdfb);
+
+// ---------------------------------------------------------------------------
+// Mean-and-variance mixture steps of one part of the data
+// ---------------------------------------------------------------------------
+
+// The mixture over observation means and variances of one part: e_i =
+// y_i - m_i ~ N(mu_i, s2_i), (mu_i, s2_i) from a Dirichlet process of
+// concentration alpha with base measure s2 ~ IG(nu0/2, delta0/2), mu | s2 ~
+// N(0, kappa s2).  Holds the base measure, the fitted values m, the n x 2
+// pairs theta the next allocation starts from, and what one pass writes: the
+// cluster counts and 1-based labels, the 2 x K cluster pairs, the sweep's
+// n x 2 pairs thetai with sqrt(s2_i) and 1/sqrt(s2_i), and the concentration.
+struct dpmmeanvarmix {
+    double kappa = NA_REAL, nu0 = NA_REAL, delta0 = NA_REAL;
+    arma::Col<double> m;
+    arma::Mat<double> theta, thetai, clusters;
+    arma::Col<double> counts, sd, invsd;
+    arma::Col<int> labels;
+    double alpha = 10.0;
+};
+
+// Refuses kappa that is not positive and finite ("who: ...").
+void dpmcheckkappa_(double kappa, const std::string& who);
+
+// One pass of the mixture steps on a part: Polya-urn allocation
+// (sregdpmuis2igen_), cluster pairs (regdpmuis2ilamgen_), the auxiliary eta,
+// the concentration under Gamma(aalpha, rate balpha) (with flag 1 its
+// full-conditional density at astar is returned, else 0), then the part's
+// standardised data ((y_i - mu_i)/sd_i, x_i/sd_i) as cross-products in part.c,
+// whose error variance is 1.
+double dpmmeanvarsteps_(smoothpart& part, dpmmeanvarmix& mix, double aalpha, double balpha,
+                        int flag, double astar);
+// Carry-over to the next sweep: fitted values at beta; the next allocation
+// starts from this sweep's pairs.
+void dpmmeanvarcarry_(const smoothpart& part, dpmmeanvarmix& mix, const arma::Col<double>& beta);
 
 // ---------------------------------------------------------------------------
 // One-sample Dirichlet-process scale-mixture sampler

@@ -1,6 +1,8 @@
-// Sequential-importance-sampling estimate of the log-likelihood of a
-// regression with Dirichlet-process scale-mixture errors, the mixture
-// integrated out.
+// Sequential-importance-sampling estimates of the log-likelihood of a
+// regression whose errors follow a Dirichlet-process mixture, the mixture
+// integrated out: the scale mixture and the mean-and-variance mixture share
+// the loop over orderings and differ in their cluster statistics and
+// predictive densities.
 #include "dpm/dpm.h"
 #include "distributions/distributions.h"
 
@@ -9,66 +11,33 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
+
 const double logpi = 1.1447298858494002;  // log(3.141592653589793)
-}
 
-// Open clusters of one ordering: counts n_k, sums S_k of the standardized
-// squared residuals z_i = (y_i - m_i)^2 / s2 of their members, and
-// log(nu + S_k).  Sized for n clusters once; only the first K are read.
-struct dpmsisclusters {
-    std::vector<double> count, sum, logsum;
-    arma::uword K = 0;
-    explicit dpmsisclusters(arma::uword n) : count(n), sum(n), logsum(n) {}
-};
-
-// Log predictive density of an observation with standardized squared residual
-// z under a cluster with c members and sum S (c = 0, S = 0: the base
-// measure): the Student-t with nu + c degrees of freedom, the observation's
-// location and squared scale s2 (nu + S) / (nu + c), written as
-//   tconst[c] - log(nu + S)/2 - ((nu + c + 1)/2) log(1 + z / (nu + S)),
-// tconst[c] = lgamma((nu + c + 1)/2) - lgamma((nu + c)/2) - log(pi)/2 - log(s2)/2.
-double dpmsislogpred(const std::vector<double>& tconst, double nu, double c, double S,
-                     double logsum, double z) {
-    return tconst[static_cast<std::size_t>(c)] - 0.5 * logsum -
-           0.5 * (nu + c + 1.0) * std::log1p(z / (nu + S));
-}
-
-arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2, double alpha,
-                          double nu, int M) {
-    if (M < 0) throw std::invalid_argument("likdp3_: the number of orderings M is negative");
+// M orderings of n observations; returns the M log estimates.  Per ordering
+// one batch of 2n - 1 uniforms, in the order rndper_ on [y, mfit] and then one
+// discrete draw per observation from the second on would take them: u(0..n-1)
+// shuffle the rows from the last (row i swaps with row ceil((i + 1) u) - 1),
+// u(n - 1 + i) allocates observation i.  The clusters cl supply, for the input
+// position obs of an observation: reset() (no cluster), K (open clusters),
+// logbase(obs) (log predictive under the base measure), logweight(k, obs)
+// (log N_k + log predictive under cluster k), join(k, obs) and open(obs).
+// The predictive density of observation i given the i before it is
+//   p_i = (alpha f_0 + sum_k N_k f_k) / (i + alpha),
+// summed on the log scale with the largest term taken out.
+template <class Clusters>
+arma::Row<double> sisorderings(Clusters& cl, arma::uword n, double alpha, int M) {
     arma::Row<double> est(M, arma::fill::zeros);
-    if (M == 0) return est;
-    const arma::uword n = y.n_elem;
-    if (n == 0) throw std::invalid_argument("likdp3_: y has no observations");
-    if (mfit.n_elem != n) throw std::invalid_argument("likdp3_: y and mfit differ in length");
-    if (n > static_cast<arma::uword>(std::numeric_limits<int>::max() / 2))
-        throw std::invalid_argument("likdp3_: too many observations");
-
-    // Everything an ordering needs is formed once: the standardized squared
-    // residuals, the log-density constants of the predictive with nu + c
-    // degrees of freedom and log c, for c = 0..n-1 members.
-    const arma::Col<double> z = arma::square(y - mfit) / s2;
-    std::vector<double> tconst(n), logcount(n + 1);
-    for (arma::uword c = 0; c < n; ++c) {
-        const double v = nu + static_cast<double>(c);
-        tconst[c] = lngamma_(0.5 * (v + 1.0)) - lngamma_(0.5 * v) - 0.5 * logpi - 0.5 * std::log(s2);
-        logcount[c + 1] = std::log(static_cast<double>(c + 1));
-    }
-    const double lognu = std::log(nu), logalpha = std::log(alpha);
-    dpmsisclusters cl(n);
+    const double logalpha = std::log(alpha);
     std::vector<double> w(n + 1);  // weights: base term, then the clusters
     std::vector<arma::uword> order(n);
     const int per_ordering = static_cast<int>(2 * n - 1);
 
     for (int r = 0; r < M; ++r) {
-        // The uniforms of one ordering in one batch, in the order rndper_ on
-        // [y, mfit] and then one discrete draw per observation from the
-        // second on would take them: u(0..n-1) shuffle the rows from the last
-        // (row i swaps with row ceil((i + 1) u) - 1), u(n - 1 + i) allocates
-        // observation i.
         const arma::Col<double> u = rndu_(per_ordering);
         std::iota(order.begin(), order.end(), arma::uword(0));
         for (arma::uword i = n; i-- > 0;) {
@@ -77,22 +46,15 @@ arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2
             std::swap(order[i], order[j]);
         }
 
-        double zi = z(order[0]);
-        double loglik = dpmsislogpred(tconst, nu, 0.0, 0.0, lognu, zi);
-        cl.K = 1;
-        cl.count[0] = 1.0;
-        cl.sum[0] = zi;
-        cl.logsum[0] = std::log(nu + zi);
+        cl.reset();
+        double loglik = cl.logbase(order[0]);
+        cl.open(order[0]);
         for (arma::uword i = 1; i < n; ++i) {
-            zi = z(order[i]);
-            // Weights alpha f_0 and n_k f_k (the common 1/(i + alpha) comes out
-            // of the sum), summed with the largest log weight taken out.
-            w[0] = logalpha + dpmsislogpred(tconst, nu, 0.0, 0.0, lognu, zi);
+            const arma::uword obs = order[i];
+            w[0] = logalpha + cl.logbase(obs);
             double top = w[0];
             for (arma::uword k = 0; k < cl.K; ++k) {
-                const double c = cl.count[k];
-                w[k + 1] = logcount[static_cast<std::size_t>(c)] +
-                           dpmsislogpred(tconst, nu, c, cl.sum[k], cl.logsum[k], zi);
+                w[k + 1] = cl.logweight(k, obs);
                 if (w[k + 1] > top) top = w[k + 1];
             }
             double total = 0.0;
@@ -114,16 +76,173 @@ arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2
                     break;
                 }
             }
-            if (j == 0) {
-                j = ++cl.K;
-                cl.count[j - 1] = 0.0;
-                cl.sum[j - 1] = 0.0;
-            }
-            cl.count[j - 1] += 1.0;
-            cl.sum[j - 1] += zi;
-            cl.logsum[j - 1] = std::log(nu + cl.sum[j - 1]);
+            if (j == 0) cl.open(obs);
+            else cl.join(j - 1, obs);
         }
         est(r) = loglik;
     }
     return est;
+}
+
+// The checks both estimators share; sizes an ordering's uniforms can hold.
+void checkorderings(const char* who, const arma::Col<double>& y, const arma::Col<double>& mfit,
+                    int M, const char* what) {
+    if (M < 0)
+        throw std::invalid_argument(std::string(who) + ": the number of orderings " + what +
+                                    " is negative (" + std::to_string(M) + ")");
+    if (M == 0) return;
+    if (y.n_elem == 0) throw std::invalid_argument(std::string(who) + ": y has no observations");
+    if (mfit.n_elem != y.n_elem)
+        throw std::invalid_argument(std::string(who) + ": y has " + std::to_string(y.n_elem) +
+                                    " elements, mfit " + std::to_string(mfit.n_elem));
+    if (y.n_elem > static_cast<arma::uword>(std::numeric_limits<int>::max() / 2))
+        throw std::invalid_argument(std::string(who) + ": too many observations");
+}
+
+void checkpositive(const char* who, const char* what, double v) {
+    if (!(v > 0.0 && std::isfinite(v)))
+        throw std::invalid_argument(std::string(who) + ": " + what +
+                                    " must be positive and finite, got " + std::to_string(v));
+}
+
+// log c for c = 0..n (log 0 = -Inf is never read).
+std::vector<double> logcounts(arma::uword n) {
+    std::vector<double> lc(n + 1, -std::numeric_limits<double>::infinity());
+    for (arma::uword c = 1; c <= n; ++c) lc[c] = std::log(static_cast<double>(c));
+    return lc;
+}
+
+// Scale mixture: clusters hold their count n_k and the sum S_k of the
+// standardized squared residuals z_i = (y_i - m_i)^2 / s2 of their members.
+// The predictive of z under a cluster with c members and sum S (c = 0, S = 0:
+// the base measure) is the Student-t with nu + c degrees of freedom, the
+// observation's location and squared scale s2 (nu + S) / (nu + c):
+//   tconst[c] - log(nu + S)/2 - ((nu + c + 1)/2) log(1 + z / (nu + S)),
+// tconst[c] = lgamma((nu + c + 1)/2) - lgamma((nu + c)/2) - log(pi)/2 - log(s2)/2.
+struct scaleclusters {
+    arma::Col<double> z;
+    double nu, lognu;
+    std::vector<double> tconst, logcount;
+    std::vector<double> count, sum, logsum;  // room for n clusters
+    arma::uword K = 0;
+
+    scaleclusters(const arma::Col<double>& y, const arma::Col<double>& mfit, double s2,
+                  double nu_)
+        : z(arma::square(y - mfit) / s2), nu(nu_), lognu(std::log(nu_)), tconst(y.n_elem),
+          logcount(logcounts(y.n_elem)), count(y.n_elem), sum(y.n_elem), logsum(y.n_elem) {
+        for (arma::uword c = 0; c < y.n_elem; ++c) {
+            const double v = nu + static_cast<double>(c);
+            tconst[c] =
+                lngamma_(0.5 * (v + 1.0)) - lngamma_(0.5 * v) - 0.5 * logpi - 0.5 * std::log(s2);
+        }
+    }
+    double logpred(double c, double S, double logS, double zi) const {
+        return tconst[static_cast<std::size_t>(c)] - 0.5 * logS -
+               0.5 * (nu + c + 1.0) * std::log1p(zi / (nu + S));
+    }
+    void reset() { K = 0; }
+    double logbase(arma::uword obs) const { return logpred(0.0, 0.0, lognu, z(obs)); }
+    double logweight(arma::uword k, arma::uword obs) const {
+        const double c = count[k];
+        return logcount[static_cast<std::size_t>(c)] + logpred(c, sum[k], logsum[k], z(obs));
+    }
+    void join(arma::uword k, arma::uword obs) {
+        count[k] += 1.0;
+        sum[k] += z(obs);
+        logsum[k] = std::log(nu + sum[k]);
+    }
+    void open(arma::uword obs) {
+        count[K] = 0.0;
+        sum[K] = 0.0;
+        join(K++, obs);
+    }
+};
+
+// Mean-and-variance mixture: clusters hold their size N_k, the sum SE_k of
+// their members' residuals and the sum SS_k of their squares.  Under the
+// normal-inverse-gamma base measure (s2 ~ IG(nu0/2, delta0/2), mu | s2 ~
+// N(0, kappa s2)) a further residual of cluster k is Student-t with
+//   nu_k = nu0 + N_k degrees of freedom, location muhat_k = v_k SE_k,
+//   precision h_k = nu_k / ((1 + v_k) d_k),
+//   v_k = 1 / (N_k + 1/kappa),  d_k = delta0 + SS_k - kappa SE_k^2 / (1 + kappa N_k);
+// N = 0 gives the base predictive (nu0, 0, h0 = nu0 / ((1 + kappa) delta0)).
+// Its log density is lc_k - ((nu_k + 1)/2) log(1 + (h_k/nu_k) (e - muhat_k)^2),
+// lc_k = tconst[N_k] + log(h_k)/2,
+// tconst[c] = lgamma((nu0 + c + 1)/2) - lgamma((nu0 + c)/2) - log((nu0 + c) pi)/2;
+// these are refreshed when a cluster changes.
+struct meanvarclusters {
+    struct predictive {
+        double N = 0.0, SE = 0.0, SS = 0.0;  // statistics
+        double muhat, hn, expo, lc;          // Student-t of a further residual
+    };
+    arma::Col<double> e;
+    double kappa, nu0, delta0;
+    std::vector<double> tconst, logcount;
+    std::vector<predictive> cl;  // room for n clusters
+    predictive base;
+    arma::uword K = 0;
+
+    meanvarclusters(const arma::Col<double>& y, const arma::Col<double>& mfit, double kappa_,
+                    double nu0_, double delta0_)
+        : e(y - mfit), kappa(kappa_), nu0(nu0_), delta0(delta0_), tconst(y.n_elem + 1),
+          logcount(logcounts(y.n_elem)), cl(y.n_elem) {
+        for (arma::uword c = 0; c <= y.n_elem; ++c) {
+            const double v = nu0 + static_cast<double>(c);
+            tconst[c] = lngamma_(0.5 * (v + 1.0)) - lngamma_(0.5 * v) - 0.5 * (std::log(v) + logpi);
+        }
+        refresh(base);
+    }
+    void refresh(predictive& p) const {
+        const double v = 1.0 / (p.N + 1.0 / kappa);
+        const double nu = nu0 + p.N;
+        const double d = delta0 + p.SS - kappa * p.SE * p.SE / (1.0 + kappa * p.N);
+        const double h = nu / ((1.0 + v) * d);
+        p.muhat = v * p.SE;
+        p.hn = h / nu;
+        p.expo = 0.5 * (nu + 1.0);
+        p.lc = tconst[static_cast<std::size_t>(p.N)] + 0.5 * std::log(h);
+    }
+    static double logpred(const predictive& p, double x) {
+        const double d = x - p.muhat;
+        return p.lc - p.expo * std::log1p(p.hn * d * d);
+    }
+    void reset() { K = 0; }
+    double logbase(arma::uword obs) const { return logpred(base, e(obs)); }
+    double logweight(arma::uword k, arma::uword obs) const {
+        return logcount[static_cast<std::size_t>(cl[k].N)] + logpred(cl[k], e(obs));
+    }
+    void join(arma::uword k, arma::uword obs) {
+        predictive& p = cl[k];
+        p.N += 1.0;
+        p.SE += e(obs);
+        p.SS += e(obs) * e(obs);
+        refresh(p);
+    }
+    void open(arma::uword obs) {
+        cl[K] = predictive();
+        join(K++, obs);
+    }
+};
+
+}  // namespace
+
+arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2, double alpha,
+                          double nu, int M) {
+    checkorderings("likdp3_", y, mfit, M, "M");
+    if (M == 0) return arma::Row<double>();
+    scaleclusters cl(y, mfit, s2, nu);
+    return sisorderings(cl, y.n_elem, alpha, M);
+}
+
+arma::Row<double> likdp3muis2i_(arma::Col<double> y, arma::Col<double> mfit, double alpha,
+                                double kappa, double nu0, double delta0, int nord) {
+    const char* who = "likdp3muis2i_";
+    checkorderings(who, y, mfit, nord, "nord");
+    checkpositive(who, "alpha", alpha);
+    checkpositive(who, "kappa", kappa);
+    checkpositive(who, "nu0", nu0);
+    checkpositive(who, "delta0", delta0);
+    if (nord == 0) return arma::Row<double>();
+    meanvarclusters cl(y, mfit, kappa, nu0, delta0);
+    return sisorderings(cl, y.n_elem, alpha, nord);
 }

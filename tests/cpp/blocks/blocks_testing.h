@@ -37,6 +37,18 @@ inline arma::mat design(int n, int k, int seed) {
     return X;
 }
 
+// A dense allocation of n observations: labels 1..K, counts(k - 1) members
+// with label k, every cluster in use.
+inline void expect_dense(const arma::vec& counts, const arma::Col<int>& labels, arma::uword n) {
+    EXPECT_EQ(labels.n_elem, n);
+    EXPECT_EQ(arma::accu(counts), static_cast<double>(n));
+    EXPECT_TRUE(arma::all(counts > 0.0));
+    const int K = static_cast<int>(counts.n_elem);
+    for (int k = 1; k <= K; ++k)
+        EXPECT_EQ(static_cast<double>(arma::accu(labels == k)), counts(k - 1)) << k;
+    EXPECT_TRUE(arma::all(labels >= 1 && labels <= K));
+}
+
 }  // namespace bt
 
 #endif

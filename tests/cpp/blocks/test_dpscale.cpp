@@ -41,16 +41,6 @@ Sample sample(int n, int seed) {
     return s;
 }
 
-void expect_dense(const arma::vec& counts, const arma::Col<int>& labels, arma::uword n) {
-    EXPECT_EQ(labels.n_elem, n);
-    EXPECT_EQ(arma::accu(counts), static_cast<double>(n));
-    EXPECT_TRUE(arma::all(counts > 0.0));
-    const int K = static_cast<int>(counts.n_elem);
-    for (int k = 1; k <= K; ++k)
-        EXPECT_EQ(static_cast<double>(arma::accu(labels == k)), counts(k - 1)) << k;
-    EXPECT_TRUE(arma::all(labels >= 1 && labels <= K));
-}
-
 }  // namespace
 
 // The sweep replays in R: same uniforms, same gammas for new clusters, same
@@ -75,7 +65,7 @@ TEST(BlocksDpScale, UrnSweepMatchesRReplay) {
                                        rh::vec("ref$labels"), "absdiff", 0.0));
         EXPECT_TRUE(arma::approx_equal(counts, rh::vec("ref$counts"), "absdiff", 0.0));
         EXPECT_TRUE(arma::approx_equal(e, s.y - s.m, "absdiff", 0.0));
-        expect_dense(counts, labels, 40);
+        bt::expect_dense(counts, labels, 40);
     }
 }
 
@@ -85,7 +75,7 @@ TEST(BlocksDpScale, AllocationsAreDenseAndCountsSumToN) {
         arma::vec counts;
         arma::Col<int> labels;
         sregdpgen_(s.y, s.m, 0.8, s.lam, 3.0, 0.1 * seed, counts, labels);
-        expect_dense(counts, labels, s.y.n_elem);
+        bt::expect_dense(counts, labels, s.y.n_elem);
     }
     // One observation always opens a new cluster: one uniform, then one gamma.
     arma::vec counts;

@@ -153,3 +153,144 @@ TEST(DpmLikdp, RefusesBadSizes) {
     EXPECT_THROW(likdp3_(arma::vec(), arma::vec(), 1.0, 1.0, 4.0, 3), std::invalid_argument);
     EXPECT_THROW(likdp3_(y, arma::vec{0.0}, 1.0, 1.0, 4.0, 3), std::invalid_argument);
 }
+
+// ---------------------------------------------------------------------------
+// The mean-and-variance mixture
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The estimator written out in R from the model: the orderings' uniforms as
+// in likdp3_replay, each cluster's predictive the Student-t of its
+// normal-inverse-gamma posterior, evaluated with R's dt on the log scale.
+const char* replay_mv = R"(
+likmv_replay <- function(y, m, alpha, kappa, nu0, delta0, M) {
+  n <- length(y)
+  lse <- function(l) { top <- max(l); top + log(sum(exp(l - top))) }
+  pred <- function(N, SE, SS, x) {
+    v <- 1 / (N + 1 / kappa); nu <- nu0 + N
+    d <- delta0 + SS - kappa * SE^2 / (1 + kappa * N); h <- nu / ((1 + v) * d)
+    dt((x - v * SE) * sqrt(h), nu, log = TRUE) + 0.5 * log(h)
+  }
+  out <- numeric(M)
+  for (r in seq_len(M)) {
+    idx <- seq_len(n)
+    for (i in (n - 1):0) {
+      j <- ceiling((i + 1) * runif(1)) - 1
+      tmp <- idx[i + 1]; idx[i + 1] <- idx[j + 1]; idx[j + 1] <- tmp
+    }
+    e <- y[idx] - m[idx]
+    ll <- pred(0, 0, 0, e[1]); N <- 1; SE <- e[1]; SS <- e[1]^2
+    for (i in seq_len(n - 1) + 1) {
+      lw <- c(log(alpha) + pred(0, 0, 0, e[i]), log(N) + pred(N, SE, SS, e[i]))
+      ll <- ll + lse(lw) - log(i - 1 + alpha)
+      q <- exp(lw - max(lw)); q <- q / sum(q)
+      j <- which(runif(1) < cumsum(q))[1]
+      if (is.na(j) || j == 1) { N <- c(N, 1); SE <- c(SE, e[i]); SS <- c(SS, e[i]^2) }
+      else { N[j - 1] <- N[j - 1] + 1; SE[j - 1] <- SE[j - 1] + e[i]; SS[j - 1] <- SS[j - 1] + e[i]^2 }
+    }
+    out[r] <- ll
+  }
+  out
+}
+)";
+
+struct MeanVar {
+    double alpha, kappa, nu0, delta0;
+    std::string call(int M) const {
+        return "likmv_replay(y, m, " + std::to_string(alpha) + ", " + std::to_string(kappa) +
+               ", " + std::to_string(nu0) + ", " + std::to_string(delta0) + ", " +
+               std::to_string(M) + ")";
+    }
+};
+
+// Ours and the replay from set.seed(seed), each with the uniform R draws next.
+void run_both_mv(const Sample& d, const MeanVar& c, int M, arma::rowvec& ours,
+                 arma::vec& theirs, double& next_ours, double& next_theirs) {
+    rh::eval(replay_mv);
+    rh::set_seed(7);
+    ours = likdp3muis2i_(d.y, d.m, c.alpha, c.kappa, c.nu0, c.delta0, M);
+    next_ours = rh::num("runif(1)");
+    rh::assign("y", d.y);
+    rh::assign("m", d.m);
+    rh::set_seed(7);
+    theirs = rh::vec(c.call(M));
+    next_theirs = rh::num("runif(1)");
+}
+
+}  // namespace
+
+TEST(DpmLikdpMeanVar, EqualsReplayOfTheOrderingsAndItsDrawOrder) {
+    const MeanVar cases[] = {{1.0, 1.0, 4.0, 2.0}, {0.3, 0.2, 10.0, 3.0}, {5.0, 4.0, 3.0, 0.1}};
+    const Sample d = tiny_sample();
+    for (const MeanVar& c : cases) {
+        arma::rowvec ours;
+        arma::vec theirs;
+        double next_ours, next_theirs;
+        run_both_mv(d, c, 6, ours, theirs, next_ours, next_theirs);
+        ASSERT_EQ(ours.n_elem, 6u);
+        for (arma::uword r = 0; r < 6; ++r)
+            EXPECT_NEAR(ours(r), theirs(r), 1e-10 * std::fabs(theirs(r)) + 1e-12)
+                << "ordering " << r << ", kappa " << c.kappa;
+        EXPECT_EQ(next_ours, next_theirs) << "2n - 1 uniforms per ordering";
+        EXPECT_GT(arma::stddev(ours), 0.0);
+    }
+}
+
+// kappa = 1, nu0 = 4, delta0 = 2: the base predictive is t_4 with squared
+// scale 1, log 0.375 at 0; two zero residuals give log(0.375 * 0.432535).
+TEST(DpmLikdpMeanVar, SmallSamplesHaveTheClosedForm) {
+    rh::set_seed(1);
+    arma::rowvec est = likdp3muis2i_(arma::vec{1.5}, arma::vec{1.5}, 2.0, 1.0, 4.0, 2.0, 3);
+    for (double v : est) EXPECT_NEAR(v, std::log(0.375), 1e-12);
+    est = likdp3muis2i_(arma::vec{0.0, 0.0}, arma::vec{0.0, 0.0}, 1.0, 1.0, 4.0, 2.0, 5);
+    const double p2 = rh::num("0.1875 + 0.5 * dt(0, 5) / sqrt(0.6)");
+    for (double v : est) EXPECT_NEAR(v, std::log(0.375) + std::log(p2), 1e-12);
+    EXPECT_NEAR(est(0), -1.818921, 1e-6);
+    // A very large concentration gives the base predictive of every residual.
+    const Sample d = tiny_sample();
+    rh::assign("e", arma::vec(d.y - d.m));
+    est = likdp3muis2i_(d.y, d.m, 1e12, 0.5, 6.0, 3.0, 3);
+    const double base =
+        rh::num("h0 <- 6 / (1.5 * 3); sum(dt(e * sqrt(h0), 6, log = TRUE)) + 3.5 * log(h0)");
+    for (double v : est) EXPECT_NEAR(v, base, 1e-7);
+}
+
+// Residuals far from every cluster and the base measure: every predictive
+// density underflows on the natural scale, the product for n = 5000 too.
+TEST(DpmLikdpMeanVar, StaysFiniteWhereDensitiesUnderflow) {
+    Sample d = tiny_sample();
+    d.y(6) = 80.0;
+    const MeanVar far{1.0, 0.01, 1e4, 100.0};
+    arma::rowvec ours;
+    arma::vec theirs;
+    double next_ours, next_theirs;
+    run_both_mv(d, far, 4, ours, theirs, next_ours, next_theirs);
+    ASSERT_TRUE(ours.is_finite());
+    EXPECT_LT(ours.max(), -745.0) << "the natural-scale density is below the smallest double";
+    for (arma::uword r = 0; r < 4; ++r)
+        EXPECT_NEAR(ours(r), theirs(r), 1e-10 * std::fabs(theirs(r)));
+
+    rh::set_seed(4);
+    const arma::vec e = rh::vec("ifelse(runif(5000) < 0.7, rnorm(5000, -0.3, 0.5), "
+                                "rnorm(5000, 1, 1.5))");
+    const arma::rowvec big = likdp3muis2i_(e, arma::vec(5000, arma::fill::zeros), 1.0, 1.0,
+                                           6.0, 3.0, 2);
+    ASSERT_TRUE(big.is_finite());
+    EXPECT_LT(big.max(), -1000.0);
+}
+
+TEST(DpmLikdpMeanVar, RefusesBadInput) {
+    const arma::vec y{1.0, 2.0}, m{0.0, 0.0};
+    EXPECT_EQ(likdp3muis2i_(y, m, 1.0, 1.0, 4.0, 2.0, 0).n_elem, 0u);
+    EXPECT_THROW(likdp3muis2i_(y, m, 1.0, 1.0, 4.0, 2.0, -1), std::invalid_argument);
+    EXPECT_THROW(likdp3muis2i_(arma::vec(), arma::vec(), 1.0, 1.0, 4.0, 2.0, 3),
+                 std::invalid_argument);
+    EXPECT_THROW(likdp3muis2i_(y, arma::vec{0.0}, 1.0, 1.0, 4.0, 2.0, 3), std::invalid_argument);
+    const double nan = std::nan("");
+    const double bad[][4] = {{0.0, 1, 4, 2}, {1, 0.0, 4, 2}, {1, -1.0, 4, 2}, {1, nan, 4, 2},
+                             {1, 1, 0.0, 2}, {1, 1, 4, -2.0}, {1, INFINITY, 4, 2}};
+    for (const auto& b : bad)
+        EXPECT_THROW(likdp3muis2i_(y, m, b[0], b[1], b[2], b[3], 3), std::invalid_argument)
+            << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
+}

@@ -9,21 +9,25 @@
 namespace {
 
 // The estimator written out in R: the same uniforms in the same order (the
-// Fisher-Yates permutation from the last row, then one allocation uniform
-// per observation from the second on), the predictive densities from R's dt
+// Fisher-Yates permutation from the last row, sis_order, then one allocation
+// uniform per observation from the second on), the predictive densities from R's dt
 // on the log scale, summed with the largest term taken out.
 const char* replay = R"(
+sis_order <- function(n) {
+  idx <- seq_len(n)
+  for (i in (n - 1):0) {
+    j <- ceiling((i + 1) * runif(1)) - 1
+    tmp <- idx[i + 1]; idx[i + 1] <- idx[j + 1]; idx[j + 1] <- tmp
+  }
+  idx
+}
 likdp3_replay <- function(y, m, s2, alpha, nu, M) {
   n <- length(y)
   lse <- function(l) { top <- max(l); top + log(sum(exp(l - top))) }
   ldt <- function(x, df, sc2) dt(x / sqrt(sc2), df, log = TRUE) - 0.5 * log(sc2)
   out <- numeric(M)
   for (r in seq_len(M)) {
-    idx <- seq_len(n)
-    for (i in (n - 1):0) {
-      j <- ceiling((i + 1) * runif(1)) - 1
-      tmp <- idx[i + 1]; idx[i + 1] <- idx[j + 1]; idx[j + 1] <- tmp
-    }
+    idx <- sis_order(n)
     e <- y[idx] - m[idx]; z <- e^2 / s2
     ll <- ldt(e[1], nu, s2)
     cnt <- 1; S <- z[1]
@@ -161,8 +165,9 @@ TEST(DpmLikdp, RefusesBadSizes) {
 namespace {
 
 // The estimator written out in R from the model: the orderings' uniforms as
-// in likdp3_replay, each cluster's predictive the Student-t of its
-// normal-inverse-gamma posterior, evaluated with R's dt on the log scale.
+// in likdp3_replay (sis_order, defined with it), each cluster's predictive
+// the Student-t of its normal-inverse-gamma posterior, evaluated with R's dt
+// on the log scale.
 const char* replay_mv = R"(
 likmv_replay <- function(y, m, alpha, kappa, nu0, delta0, M) {
   n <- length(y)
@@ -174,11 +179,7 @@ likmv_replay <- function(y, m, alpha, kappa, nu0, delta0, M) {
   }
   out <- numeric(M)
   for (r in seq_len(M)) {
-    idx <- seq_len(n)
-    for (i in (n - 1):0) {
-      j <- ceiling((i + 1) * runif(1)) - 1
-      tmp <- idx[i + 1]; idx[i + 1] <- idx[j + 1]; idx[j + 1] <- tmp
-    }
+    idx <- sis_order(n)
     e <- y[idx] - m[idx]
     ll <- pred(0, 0, 0, e[1]); N <- 1; SE <- e[1]; SS <- e[1]^2
     for (i in seq_len(n - 1) + 1) {
@@ -207,6 +208,7 @@ struct MeanVar {
 // Ours and the replay from set.seed(seed), each with the uniform R draws next.
 void run_both_mv(const Sample& d, const MeanVar& c, int M, arma::rowvec& ours,
                  arma::vec& theirs, double& next_ours, double& next_theirs) {
+    rh::eval(replay);
     rh::eval(replay_mv);
     rh::set_seed(7);
     ours = likdp3muis2i_(d.y, d.m, c.alpha, c.kappa, c.nu0, c.delta0, M);

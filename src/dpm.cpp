@@ -5,4 +5,5 @@
 #include "dpm/additive.cpp"
 #include "dpm/dpmreg.cpp"
 #include "dpm/likdp.cpp"
+#include "dpm/meanvar.cpp"
 #include "dpm/onesample.cpp"

@@ -107,8 +107,12 @@ arma::Col<double> smoothbetadraw_(const smoothcross& c0, const smoothcross& c1, 
 
 arma::Col<double> smoothtweights_(const arma::Col<double>& y, const arma::Mat<double>& X,
                                   const arma::Col<double>& beta, double tau2, double nu) {
+    return smoothtweights_(arma::Col<double>(y - X * beta), tau2, nu);
+}
+
+arma::Col<double> smoothtweights_(const arma::Col<double>& e, double tau2, double nu) {
     // The weights depend on the data through the residuals only: handing
     // those over with an empty design gives the same draws without a copy of X.
-    const int n = static_cast<int>(y.n_elem);
-    return lamreggen_(y - X * beta, n, arma::Mat<double>(n, 0), arma::Col<double>(), tau2, nu);
+    const int n = static_cast<int>(e.n_elem);
+    return lamreggen_(e, n, arma::Mat<double>(n, 0), arma::Col<double>(), tau2, nu);
 }

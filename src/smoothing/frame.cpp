@@ -208,12 +208,12 @@ void smoothframe::printmeans(const std::string& base) const {
     smoothprint_("lambda", lamstar);
 }
 
-double smoothframe::smoothordinate() {
+double smoothframe::smoothordinate(int row) {
     // r_g = sum over blocks of log Gamma(lamst*_j; nu1_jg/2, rate d1_jg/2).
     arma::Row<double> r(m, arma::fill::zeros);
     for (int j = 0; j < L; ++j)
         r += pdfg1r_(lamststar(j), nu1store.row(j) / 2.0, d1store.row(j) / 2.0);
-    return average(0, r);
+    return average(row, r);
 }
 
 void smoothframe::fixprior() {
@@ -224,7 +224,7 @@ void smoothframe::fixprior() {
 double smoothframe::average(int row, const arma::Row<double>& lp) {
     arma::Row<double> w;
     const double ordinate = pdfavg_(lp, w);
-    H.row(row) = w;
+    if (row >= 0) H.row(row) = w;
     return ordinate;
 }
 

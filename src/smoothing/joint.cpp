@@ -16,20 +16,11 @@ namespace {
 const int jointprintevery = 15000;  // sweeps between progress blocks
 }
 
-// The prior blocks the smoothness step reads: per block the prior mean, the
-// upper Cholesky factor R_j of the base precision, the size and the divisor.
-struct smoothjointblocks {
-    arma::field<arma::Col<double> > beta0ls;
-    arma::field<arma::Mat<double> > chol;
-    arma::Col<int> kf;
-    arma::Col<double> lamc;
-};
-
 // Smoothness step given the joint draw (beta, s2): with the prior covariance
 // scaled by s2, lamst_j ~ Gamma((k_j + a0_j)/2, rate (Q_j/(s2 lamc_j) + b0_j)/2),
 // Q_j = |R_j (beta_j - b0_j)|^2, which is lamstgen_ with the divisors
 // s2 lamc_j; lam_j = lamst_j / lamc_j.
-void smoothjointsmoothness_(smoothframe& f, const smoothjointblocks& b,
+void smoothjointsmoothness_(smoothframe& f, const smoothblocks& b,
                             const arma::Col<double>& beta, double s2) {
     arma::Col<double> scaled(f.L, arma::fill::zeros);
     f.nu1.zeros(f.L);
@@ -42,7 +33,7 @@ void smoothjointsmoothness_(smoothframe& f, const smoothjointblocks& b,
 // The whole run; returns beta, s2, lam, B0inv (at lam*), loglik, priorbeta,
 // priors2, pdflam, pdfs2, pdfb and nse.  The caller adds the smoothness
 // priors, the remaining members and logmarg.
-zelreg smoothjointrun_(smoothframe& f, const smoothjointblocks& b, const arma::Col<double>& y,
+zelreg smoothjointrun_(smoothframe& f, const smoothblocks& b, const arma::Col<double>& y,
                        const arma::Mat<double>& X, const arma::Col<double>& beta0r_) {
     const int n = static_cast<int>(y.n_elem);
     const smoothcross c = smoothcrossprod_(X, y);
@@ -94,7 +85,7 @@ zelreg gaussregclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double
     smoothcheckdata_(y, X, beta0r_, who);
     smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, n0, m, 1, 1);
-    const smoothjointblocks b{beta0ls, cholA0invls, kf, lamc};
+    const smoothblocks b{beta0ls, cholA0invls, kf, lamc};
     zelreg r = smoothjointrun_(f, b, y, X, beta0r_);
     r.lambda = f.lamstar;
     r.a0_ = f.a0;
@@ -107,16 +98,18 @@ zelreg gaussregclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double
     return r;
 }
 
-// Two blocks: sizes from the column counts of A0invls(0) and A0invls(1),
-// their Cholesky factors formed once, prior means cut from beta0r_.
-smoothjointblocks smoothjointtwoblocks_(const arma::Col<double>& beta0r_,
-                                        const arma::field<arma::Mat<double> >& A0invls,
-                                        const arma::Col<double>& lamc, const std::string& who) {
+smoothblocks smoothtwoblocks_(const arma::Col<double>& beta0r_,
+                              const arma::field<arma::Mat<double> >& A0invls,
+                              const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
+                              const arma::Col<double>& lamc, const std::string& who) {
+    if (lam0.n_elem < 2 || lamsd.n_elem != lam0.n_elem)
+        throw std::invalid_argument(who + ": lam0 and lamsd need two or more elements, as many "
+                                    "in each");
     if (A0invls.n_elem < 2)
         throw std::invalid_argument(who + ": A0invls needs the base precisions of two blocks");
     if (lamc.n_elem < 2)
         throw std::invalid_argument(who + ": lam0, lamsd and lamc need two elements each");
-    smoothjointblocks b;
+    smoothblocks b;
     b.beta0ls.set_size(2);
     b.chol.set_size(2);
     b.kf.set_size(2);
@@ -140,6 +133,16 @@ smoothjointblocks smoothjointtwoblocks_(const arma::Col<double>& beta0r_,
     return b;
 }
 
+void smoothfilltwoblocks_(zelreg& r, const smoothframe& f, const arma::Col<double>& lam0,
+                          const arma::Col<double>& lamsd) {
+    r.lambda0 = f.lamstar(0);
+    r.lambda1 = f.lamstar(1);
+    // The converted priors of every element given, although two are used.
+    r.b0_ = paramgv_(lam0, lamsd, r.a0_);
+    r.priorlam0 = pdfg1_(f.lamststar(0), f.a0(0) / 2.0, f.b0(0) / 2.0);
+    r.priorlam1 = pdfg1_(f.lamststar(1), f.a0(1) / 2.0, f.b0(1) / 2.0);
+}
+
 zelreg gaussregclam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                       arma::Mat<double> A0inv_, arma::field<arma::Mat<double> >,
                       arma::field<arma::Mat<double> > A0invls, double s2mean, double s2sd,
@@ -147,23 +150,11 @@ zelreg gaussregclam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double
                       int n0, int m) {
     const std::string who = "gaussregclam2_";
     smoothcheckdata_(y, X, beta0r_, who);
-    if (lam0.n_elem < 2 || lamsd.n_elem != lam0.n_elem)
-        throw std::invalid_argument(who + ": lam0 and lamsd need two or more elements, as many "
-                                    "in each");
-    const smoothjointblocks b = smoothjointtwoblocks_(beta0r_, A0invls, lamc, who);
+    const smoothblocks b = smoothtwoblocks_(beta0r_, A0invls, lam0, lamsd, lamc, who);
     smoothframe f(who, beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, s2mean, s2sd, lam0.head(2),
                   lamsd.head(2), b.lamc, n0, m, 1, 1);
-    // The converted priors of every element given, although two are used.
-    arma::Col<double> a0all;
-    const arma::Col<double> b0all = paramgv_(lam0, lamsd, a0all);
-
     zelreg r = smoothjointrun_(f, b, y, X, beta0r_);
-    r.lambda0 = f.lamstar(0);
-    r.lambda1 = f.lamstar(1);
-    r.a0_ = a0all;
-    r.b0_ = b0all;
-    r.priorlam0 = pdfg1_(f.lamststar(0), f.a0(0) / 2.0, f.b0(0) / 2.0);
-    r.priorlam1 = pdfg1_(f.lamststar(1), f.a0(1) / 2.0, f.b0(1) / 2.0);
+    smoothfilltwoblocks_(r, f, lam0, lamsd);
     r.logmarg = smoothlogmarg_({r.priorbeta, r.priors2, r.priorlam0, r.priorlam1, r.loglik},
                                {r.pdfs2, r.pdfb, r.pdflam});
     return r;

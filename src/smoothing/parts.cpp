@@ -64,13 +64,15 @@ void smoothsweep_(const std::vector<smoothpart>& parts, smoothframe& f, arma::Co
     f.drawsmoothness(beta);
 }
 
+void smoothweighpart_(smoothpart& part, const arma::Col<double>& e, double tau2, double nu) {
+    part.w = smoothtweights_(e, tau2, nu);
+    part.c = smoothcrossprod_(part.X, part.y, part.w);
+}
+
 void smoothweighparts_(std::vector<smoothpart>& parts, const arma::Col<double>& beta,
                        const arma::Col<double>& tau2, double nu) {
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        smoothpart& part = parts[p];
-        part.w = smoothtweights_(part.y, part.X, beta, tau2(p), nu);
-        part.c = smoothcrossprod_(part.X, part.y, part.w);
-    }
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        smoothweighpart_(parts[p], parts[p].y - parts[p].X * beta, tau2(p), nu);
 }
 
 double smoothloglik_(const std::vector<smoothpart>& parts, const arma::Col<double>& beta,

@@ -86,6 +86,8 @@ arma::Col<double> smoothbetadraw_(const smoothcross& c0, const smoothcross& c1, 
 // and stream), without copying X.
 arma::Col<double> smoothtweights_(const arma::Col<double>& y, const arma::Mat<double>& X,
                                   const arma::Col<double>& beta, double tau2, double nu);
+// The same from the residuals e = y - X beta.
+arma::Col<double> smoothtweights_(const arma::Col<double>& e, double tau2, double nu);
 
 // Refuses degrees of freedom that are not positive and finite.
 void smoothchecknu_(double nu, const std::string& who);
@@ -190,11 +192,13 @@ public:
     // Prints "POSTERIOR MEAN", the scale means labelled from base (as
     // smoothprintscales_), "lambast", lamst*, "lambda", lam*.
     void printmeans(const std::string& base) const;
-    // Rao-Blackwell ordinate of lamst* from the nu1 and d1 stores; row 0 of H.
-    double smoothordinate();
+    // Rao-Blackwell ordinate of lamst* from the nu1 and d1 stores; its
+    // weights go to row `row` of H (nowhere for a negative row).
+    double smoothordinate(int row = 0);
     // lam = lam*, and the prior precision at lam*, fixed from here on.
     void fixprior();
-    // pdfavg_ of a row of m log ordinates; its weights go to row `row` of H.
+    // pdfavg_ of a row of m log ordinates; its weights go to row `row` of H
+    // (nowhere for a negative row).
     double average(int row, const arma::Row<double>& lp);
     // A reduced run of m sweeps, sweep(i) returning the log ordinate term of
     // sweep i; returns their average (row `row` of H).
@@ -265,6 +269,9 @@ double smoothscalestep_(const std::vector<smoothpart>& parts, const arma::Col<do
 // the smoothness precisions.
 void smoothsweep_(const std::vector<smoothpart>& parts, smoothframe& f, arma::Col<double>& beta,
                   arma::Col<double>& scales);
+// Student-t scale weights of one part from its residuals e = y - X beta,
+// and its weighted cross-products.
+void smoothweighpart_(smoothpart& part, const arma::Col<double>& e, double tau2, double nu);
 // Student-t scale weights of every part in order, and the weighted
 // cross-products.
 void smoothweighparts_(std::vector<smoothpart>& parts, const arma::Col<double>& beta,
@@ -325,8 +332,88 @@ zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
                          int m);
 
 // ---------------------------------------------------------------------------
+// The Student-t run and the samplers built on it
+// ---------------------------------------------------------------------------
+
+// What differs among the Student-t runs of smoothtrun_.
+struct smoothtsettings {
+    bool printing = true;   // progress blocks and posterior-mean lines
+    bool announce = true;   // the line opening the marginal-likelihood calculation
+    bool smoothnse = true;  // the smoothness ordinate is row 0 of H; otherwise H
+                            // holds only the two reduced-run rows
+};
+
+// A whole Student-t run from the start values beta and tau2 (one scale per
+// part): n0 + m sweeps (weights, coefficients, scales, smoothness), the
+// smoothness ordinate, reduced run 1 at lam* for the scale ordinate and
+// reduced run 2 at (lam*, tau2*) for the coefficient ordinate, both
+// continuing the chain.  Sets the members of fillt, pdflam, pdftau2, pdfb,
+// loglik, priorbeta, priortau2, priorlam, logmarg and nse.
+zelreg smoothtrun_(smoothframe& f, std::vector<smoothpart>& parts, double nu,
+                   const smoothtsettings& s, arma::Col<double> beta, arma::Col<double> tau2);
+
+// Student-t errors, exactly two smoothness blocks (the argument list of
+// gaussregclam2_ with nu before n0): least-squares start, no output, H of the
+// two reduced-run rows.  Writes lambda0, lambda1, priorlam0 and priorlam1 in
+// place of lambda and priorlam, neither pdflam nor v0_ nor d0_.
+zelreg tregnufixedlam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                        arma::Mat<double> A0inv_, arma::field<arma::Mat<double> > unused,
+                        arma::field<arma::Mat<double> > A0invls, double s2mean, double s2sd,
+                        arma::Col<double> lam0, arma::Col<double> lamsd, arma::Col<double> lamc,
+                        double nu, int n0, int m);
+
+// Student-t errors on the additive design that makebasisdatOU_(W0, W,
+// nknots, quantflag, beta0) builds (one block for W0, one per column of W):
+// least-squares start, H of the two reduced-run rows, no line announcing the
+// marginal-likelihood calculation.
+zelreg tregnufixedlamk0_(arma::Col<double> y, arma::Mat<double> W0, arma::Mat<double> W,
+                         arma::Col<int> nknots, arma::Col<int> quantflag,
+                         arma::Col<double> beta0, double s2mean, double s2sd,
+                         arma::Col<double> lam0, arma::Col<double> lamsd,
+                         arma::Col<double> lamc, double nu, int n0, int m);
+
+// Student-t errors whose log scale psi = log tau2, with the normal prior of
+// psiprior_(s2mean, s2sd), is drawn by an independence Metropolis-Hastings
+// step (Student-t proposal with 10 degrees of freedom at the Newton mode);
+// the psi ordinate from two reduced runs (numerator and denominator terms),
+// all ordinates and the likelihood at psi* and tau2* = exp(psi*); nse by
+// margmhnse_.  The arguments of tregnufixedlamk_.
+zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                          arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                          arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                          arma::field<arma::Mat<double> > A0ls,
+                          arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                          double s2mean, double s2sd, arma::Col<double> lam0,
+                          arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
+                          int m);
+
+// ---------------------------------------------------------------------------
 // Gaussian samplers with a joint coefficient-and-variance draw
 // ---------------------------------------------------------------------------
+
+// The prior blocks a smoothness step reads: per block the prior mean, the
+// upper Cholesky factor R_j of the base precision, the size and the divisor.
+struct smoothblocks {
+    arma::field<arma::Col<double> > beta0ls;
+    arma::field<arma::Mat<double> > chol;
+    arma::Col<int> kf;
+    arma::Col<double> lamc;
+};
+
+// Exactly two blocks: sizes from the column counts of A0invls(0) and
+// A0invls(1), their Cholesky factors formed once, prior means cut from
+// beta0r_, the first two divisors; refuses fewer than two entries of lam0,
+// lamsd (as many as lam0), lamc or A0invls, blocks that are not square
+// positive definite, and blocks with more columns than beta0r_ has rows.
+smoothblocks smoothtwoblocks_(const arma::Col<double>& beta0r_,
+                              const arma::field<arma::Mat<double> >& A0invls,
+                              const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
+                              const arma::Col<double>& lamc, const std::string& who);
+// The members of a two-block run: lambda0 and lambda1 (lam*), priorlam0 and
+// priorlam1 (the gamma priors at lamst*), and a0_ and b0_ converted from
+// every entry of lam0 and lamsd.
+void smoothfilltwoblocks_(zelreg& r, const smoothframe& f, const arma::Col<double>& lam0,
+                          const arma::Col<double>& lamsd);
 
 // Conjugate prior beta | s2, lam ~ N(beta0r_, s2 B0inv(lam)^-1), one variance
 // s2 ~ IG(mean s2mean, sd s2sd): (beta, s2) drawn jointly every sweep, then

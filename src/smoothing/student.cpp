@@ -1,5 +1,6 @@
 // Student-t smoothness-prior samplers with one squared scale tau2 and with
-// one scale per part of the sample.  The t errors are a scale mixture of
+// one scale per part of the sample, and the run they share with the samplers
+// that start from the least-squares fit.  The t errors are a scale mixture of
 // normals: each sweep draws the weights lambda_i, then runs the Gaussian
 // steps on the data weighted by sqrt(lambda_i).  Marginal likelihood:
 // smoothness ordinate from the main run, scale ordinate from reduced run 1
@@ -11,20 +12,14 @@ namespace {
 const int tprintevery = 15000;  // sweeps between progress blocks
 }
 
-// The whole run; parts start unweighted, the start draw uses the
-// cross-products of all n rows.  announce: print the line that opens the
-// marginal-likelihood calculation.
-zelreg smoothtrun_(smoothframe& f, const smoothcross& whole, int n,
-                   std::vector<smoothpart>& parts, double nu, bool announce) {
+zelreg smoothtrun_(smoothframe& f, std::vector<smoothpart>& parts, double nu,
+                   const smoothtsettings& s, arma::Col<double> beta, arma::Col<double> tau2) {
     double unused = 0.0;
-
-    arma::Col<double> beta;
-    arma::Col<double> tau2 = f.startdraw(whole, n, beta);
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
         smoothweighparts_(parts, beta, tau2, nu);
         smoothsweep_(parts, f, beta, tau2);
-        if (smoothreport_(g, tprintevery)) {
+        if (s.printing && smoothreport_(g, tprintevery)) {
             f.printsweep(g, "tau2", tau2);
             smoothprint_(smoothasterisks);
         }
@@ -32,21 +27,24 @@ zelreg smoothtrun_(smoothframe& f, const smoothcross& whole, int n,
     }
 
     f.posteriormeans();
-    f.printmeans("tau2");
-    smoothprint_(smoothasterisks);
-    if (announce) smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
+    if (s.printing) {
+        f.printmeans("tau2");
+        smoothprint_(smoothasterisks);
+        if (s.announce) smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
+    }
 
     zelreg r;
-    r.pdflam = f.smoothordinate();
+    const int first = s.smoothnse ? 1 : 0;  // row of H of reduced run 1
+    r.pdflam = f.smoothordinate(s.smoothnse ? 0 : -1);
     f.fixprior();
     // Reduced run 1 at lam*, from the last beta and scales of the main run.
-    r.pdftau2 = f.reducedrun(1, [&](int) {
+    r.pdftau2 = f.reducedrun(first, [&](int) {
         smoothweighparts_(parts, beta, tau2, nu);
         beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
         return smoothscalestep_(parts, beta, f, tau2, true, f.scalestar);
     });
     // Reduced run 2 at (lam*, tau2*), from the last beta of reduced run 1.
-    r.pdfb = f.reducedrun(2, [&](int) {
+    r.pdfb = f.reducedrun(first + 1, [&](int) {
         double ordinate = 0.0;
         smoothweighparts_(parts, beta, f.scalestar, nu);
         beta = smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, ordinate);
@@ -72,8 +70,9 @@ zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
                   lamc, n0, m, 1, 3);
     const int n = static_cast<int>(y.n_elem);
     std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
-    const smoothcross whole = parts[0].c;
-    return smoothtrun_(f, whole, n, parts, nu, true);
+    arma::Col<double> beta;
+    const arma::Col<double> tau2 = f.startdraw(parts[0].c, n, beta);
+    return smoothtrun_(f, parts, nu, smoothtsettings(), beta, tau2);
 }
 
 zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
@@ -90,7 +89,11 @@ zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     smoothchecknu_(nu, who);
     smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, n0, m, 2, 3);
-    const smoothcross whole = smoothcrossprod_(X, y);
+    arma::Col<double> beta;
+    const arma::Col<double> tau2 =
+        f.startdraw(smoothcrossprod_(X, y), static_cast<int>(y.n_elem), beta);
     std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
-    return smoothtrun_(f, whole, static_cast<int>(y.n_elem), parts, nu, false);
+    smoothtsettings s;
+    s.announce = false;
+    return smoothtrun_(f, parts, nu, s, beta, tau2);
 }

@@ -1,0 +1,86 @@
+// Student-t smoothness-prior samplers that start from the least-squares fit
+// (no start draw) and whose numerical standard error uses the two
+// reduced-run ordinates only: one with exactly two smoothness blocks, one on
+// an additive covariate design built from raw covariates.  The sweeps, the
+// reduced runs and the marginal likelihood are those of the common-scale
+// Student-t run.
+#include "smoothing/smoothing.h"
+#include "splines/splines.h"
+
+#include <stdexcept>
+
+namespace {
+
+// Least-squares start: beta solves X beta = y; returns tau2 = e'e / (n - k)
+// with e = y - X beta.  n <= k leaves no residual degrees of freedom and is
+// refused.
+arma::Col<double> lsstart(const arma::Col<double>& y, const arma::Mat<double>& X,
+                          const std::string& who, arma::Col<double>& beta) {
+    const long long n = X.n_rows, k = X.n_cols;
+    if (n <= k)
+        throw std::invalid_argument(who + ": the least-squares start needs more observations "
+                                    "than coefficients, got n = " + std::to_string(n) +
+                                    " and k = " + std::to_string(k));
+    beta = arma::solve(X, y);
+    const arma::Col<double> e = y - X * beta;
+    return arma::Col<double>(1, arma::fill::value(arma::dot(e, e) / static_cast<double>(n - k)));
+}
+
+// The run of a one-scale design from the least-squares start; H holds the two
+// reduced-run rows.
+zelreg lsrun(smoothframe& f, arma::Col<double> y, arma::Mat<double> X, double nu,
+             smoothtsettings s, const std::string& who) {
+    arma::Col<double> beta;
+    const arma::Col<double> tau2 = lsstart(y, X, who, beta);
+    std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
+    s.smoothnse = false;
+    return smoothtrun_(f, parts, nu, s, beta, tau2);
+}
+
+}  // namespace
+
+zelreg tregnufixedlam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                        arma::Mat<double> A0inv_, arma::field<arma::Mat<double> >,
+                        arma::field<arma::Mat<double> > A0invls, double s2mean, double s2sd,
+                        arma::Col<double> lam0, arma::Col<double> lamsd, arma::Col<double> lamc,
+                        double nu, int n0, int m) {
+    const std::string who = "tregnufixedlam2_";
+    smoothcheckdata_(y, X, beta0r_, who);
+    smoothchecknu_(nu, who);
+    const smoothblocks b = smoothtwoblocks_(beta0r_, A0invls, lam0, lamsd, lamc, who);
+    smoothframe f(who, beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, s2mean, s2sd, lam0.head(2),
+                  lamsd.head(2), b.lamc, n0, m, 1, 2);
+    smoothtsettings quiet;
+    quiet.printing = false;
+    zelreg r = lsrun(f, std::move(y), std::move(X), nu, quiet, who);
+
+    // The smoothness ordinate enters logmarg only; the two blocks' members
+    // take the place of lambda and priorlam, and the prior of tau2 is not kept.
+    const double pdflam = r.pdflam;
+    r.pdflam = r.priorlam = r.v0_ = r.d0_ = NA_REAL;
+    r.lambda.reset();
+    smoothfilltwoblocks_(r, f, lam0, lamsd);
+    r.logmarg =
+        smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam0, r.priorlam1, r.priortau2},
+                       {pdflam, r.pdftau2, r.pdfb});
+    return r;
+}
+
+zelreg tregnufixedlamk0_(arma::Col<double> y, arma::Mat<double> W0, arma::Mat<double> W,
+                         arma::Col<int> nknots, arma::Col<int> quantflag,
+                         arma::Col<double> beta0, double s2mean, double s2sd,
+                         arma::Col<double> lam0, arma::Col<double> lamsd,
+                         arma::Col<double> lamc, double nu, int n0, int m) {
+    const std::string who = "tregnufixedlamk0_";
+    smoothchecknu_(nu, who);
+    if (W0.n_rows != y.n_elem || W.n_rows != y.n_elem)
+        throw std::invalid_argument(who + ": W0 and W need one row per element of y");
+    if (nknots.n_elem < W.n_cols || quantflag.n_elem < W.n_cols)
+        throw std::invalid_argument(who + ": nknots and quantflag need one entry per column of W");
+    zelreg d = makebasisdatOU_(std::move(W0), std::move(W), nknots, quantflag, beta0);
+    smoothframe f(who, d.beta0r_, d.beta0ls, d.A0inv_, d.cholA0invls, d.kf, s2mean, s2sd, lam0,
+                  lamsd, lamc, n0, m, 1, 2);
+    smoothtsettings s;
+    s.announce = false;
+    return lsrun(f, std::move(y), std::move(d.X), nu, s, who);
+}

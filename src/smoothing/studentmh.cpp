@@ -1,0 +1,172 @@
+// Student-t smoothness-prior sampler whose log scale psi = log tau2 is drawn
+// by an independence Metropolis-Hastings step.  psi has the normal prior whose
+// mean and variance are the moments of log tau2 under the inverse gamma of
+// s2mean and s2sd; the proposal is Student-t with 10 degrees of freedom,
+// centred at a Newton mode of the t log-likelihood in psi with squared scale
+// -1/(its second derivative).  Sweep: psi given beta (weights integrated
+// out), the weights given the new scale, the coefficients, the smoothness
+// precisions.
+//
+// Marginal likelihood at (beta*, psi*, lamst*) with tau2* = exp(psi*):
+// p(lamst* | y) from the main run; p(psi* | lam*, y) = E1[alpha(psi, psi*)
+// q(psi*)] / E2[alpha(psi*, psi)], E1 over reduced run 1 at lam*, E2 over the
+// proposals of reduced run 2 at (lam*, psi*), which also averages
+// p(beta* | psi*, lam*, y).
+#include "smoothing/smoothing.h"
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
+#include "rexchange/rexchange.h"
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const int mhprintevery = 15000;  // sweeps between progress blocks
+const double proposaldf = 10.0;  // degrees of freedom of the psi proposal
+const int mainnewton = 4;        // Newton steps to the proposal mode, main run
+const int reducednewton = 3;     // the same in the reduced runs
+
+// The psi steps of a run: the t errors' degrees of freedom and the normal
+// prior of psi.
+class psisteps {
+public:
+    psisteps(const std::string& who, double nu, double s2mean, double s2sd) : who(who), nu(nu) {
+        mpsi = psiprior_(s2mean, s2sd, vpsi);
+    }
+
+    // One Metropolis-Hastings step from psi given the residuals e, the
+    // proposal centred at the mode found from psi; flag 1 writes the
+    // numerator term at psistar.
+    double draw(const arma::Col<double>& e, double psi, int steps, double psistar, int flag,
+                double& term) const {
+        double vq = 0.0;
+        const double psihat = mode(e, psi, steps, vq);
+        int accepted = 0;
+        return psigenmh_(e, psi, nu, mpsi, vpsi, proposaldf, psihat, vq, 1.0 / vq, psistar, flag,
+                         accepted, term);
+    }
+
+    // The denominator term: the acceptance probability of a move from psistar
+    // to a fresh proposal centred at the mode found from psistar.
+    double denominator(const arma::Col<double>& e, double psistar) const {
+        double vq = 0.0;
+        const double psihat = mode(e, psistar, reducednewton, vq);
+        return rst_(e, nu, mpsi, vpsi, proposaldf, psihat, vq, 1.0 / vq, psistar);
+    }
+
+    double prior(double psi) const { return pdfnor1_(psi, mpsi, vpsi); }
+
+private:
+    // The Newton mode and the proposal's squared scale vq; a mode or a
+    // curvature that is not finite (residuals all zero, or a search that ran
+    // away) would make every proposal NaN and is refused.
+    double mode(const arma::Col<double>& e, double from, int steps, double& vq) const {
+        const double psihat = newtonraphsontpsi_(from, e, nu, steps, vq);
+        if (!std::isfinite(psihat) || !std::isfinite(vq) || vq <= 0.0) {
+            std::ostringstream o;
+            o << who << ": the Newton search for the mode of the log scale psi ended at psi = "
+              << psihat << " with proposal variance " << vq << " (from psi = " << from
+              << "); the residuals give the scale no finite mode";
+            throw std::runtime_error(o.str());
+        }
+        return psihat;
+    }
+
+    std::string who;
+    double nu, mpsi = NA_REAL, vpsi = NA_REAL;
+};
+
+}  // namespace
+
+zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                          arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                          arma::field<arma::Mat<double> >, arma::Mat<double>,
+                          arma::field<arma::Mat<double> >,
+                          arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                          double s2mean, double s2sd, arma::Col<double> lam0,
+                          arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
+                          int m) {
+    const std::string who = "tregnufixedlamkMH_";
+    smoothcheckdata_(y, X, beta0r_, who);
+    smoothchecknu_(nu, who);
+    // Rows of H: smoothness and coefficient weights, numerator and
+    // denominator terms of the psi ordinate.
+    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                  lamc, n0, m, 1, 4);
+    const psisteps step(who, nu, s2mean, s2sd);  // the first random numbers of the run
+    const int n = static_cast<int>(y.n_elem);
+    std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
+    smoothpart& part = parts[0];
+
+    // The joint start draw only advances the stream; the start is the
+    // least-squares fit with psi = 0.
+    arma::Col<double> beta;
+    f.startdraw(part.c, n, beta);
+    double olsvar = 0.0;
+    arma::Col<double> olsse;
+    beta = ols_(part.y, part.X, olsvar, olsse);
+    double psi = 0.0, unused = 0.0;
+    arma::Col<double> tau2(1);
+    arma::Row<double> psistore(m, arma::fill::zeros);
+
+    for (int g = 0; g < f.n0 + f.m; ++g) {
+        const arma::Col<double> e = part.y - part.X * beta;
+        psi = step.draw(e, psi, mainnewton, 0.0, 0, unused);
+        tau2(0) = std::exp(psi);
+        smoothweighpart_(part, e, tau2(0), nu);
+        f.setprior();
+        beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
+        f.drawsmoothness(beta);
+        if (smoothreport_(g, mhprintevery)) {
+            f.printsweep(g, "tau2", tau2);
+            smoothprint_(smoothasterisks);
+        }
+        f.keep(g, beta, tau2);
+        if (g >= f.n0) psistore(g - f.n0) = psi;
+    }
+
+    f.posteriormeans();  // the reported tau2* is the mean of the tau2 draws
+    f.printmeans("tau2");
+    smoothprint_(smoothasterisks);
+
+    // Every ordinate and the likelihood at the one point psi*, tau2* = exp(psi*).
+    const double psistar = arma::mean(psistore);
+    const arma::Col<double> tau2star(1, arma::fill::value(std::exp(psistar)));
+    zelreg r;
+    r.pdflam = f.smoothordinate();
+    f.fixprior();
+    // Reduced run 1 at lam*, from the last beta and psi of the main run.
+    arma::Row<double> num(m), den(m);
+    for (int i = 0; i < m; ++i) {
+        const arma::Col<double> e = part.y - part.X * beta;
+        psi = step.draw(e, psi, reducednewton, psistar, 1, num(i));
+        tau2(0) = std::exp(psi);
+        smoothweighpart_(part, e, tau2(0), nu);
+        beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
+    }
+    // Reduced run 2 at (lam*, psi*), from the last beta of reduced run 1.
+    r.pdfb = f.reducedrun(1, [&](int i) {
+        const arma::Col<double> e = part.y - part.X * beta;
+        den(i) = step.denominator(e, psistar);
+        smoothweighpart_(part, e, tau2star(0), nu);
+        double ordinate = 0.0;
+        beta = smoothpartsbeta_(parts, tau2star, f, f.betastar, 1, ordinate);
+        return ordinate;
+    });
+    f.H.row(2) = num;
+    f.H.row(3) = den;
+    r.pdfpsi = std::log(arma::mean(num) / arma::mean(den));
+
+    r.loglik = smoothloglik_(parts, f.betastar, tau2star, nu);
+    r.priorbeta = f.priorbeta();
+    r.priorpsi = step.prior(psistar);
+    r.priorlam = f.priorlam();
+    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priorpsi},
+                               {r.pdflam, r.pdfpsi, r.pdfb});
+    r.nse = margmhnse_(f.H, arma::Col<int>{1, 1, 1, -1}, smoothframe::nselags);
+    f.fillt(r, nu);
+    r.psi = psistore;
+    return r;
+}

@@ -8,8 +8,11 @@
 #include "harness.h"
 #include "smoothing/smoothing.h"
 
+#include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace st {
 
@@ -126,23 +129,54 @@ inline zelreg run(sampler s, const design& d, int n0, int m, const settings& p =
     }
 }
 
-// Runs the sampler from set.seed(seed) with its standard output captured.
-inline zelreg quietrun(sampler s, const design& d, int seed, int n0, int m,
-                       const settings& p = settings(), std::string* out = nullptr) {
+// Runs f() from set.seed(seed) with its standard output captured.
+template <class F>
+zelreg quiet(int seed, F f, std::string* out = nullptr) {
     zelreg r;
     rh::set_seed(seed);
-    const std::string text = rh::capture_stdout([&] { r = run(s, d, n0, m, p); });
+    const std::string text = rh::capture_stdout([&] { r = f(); });
     if (out) *out = text;
     return r;
 }
 
+// Runs the sampler from set.seed(seed) with its standard output captured.
+inline zelreg quietrun(sampler s, const design& d, int seed, int n0, int m,
+                       const settings& p = settings(), std::string* out = nullptr) {
+    return quiet(seed, [&] { return run(s, d, n0, m, p); }, out);
+}
+
 // Share of design points whose true regression value lies inside the 95%
 // posterior band of the fitted function X beta.
-inline double bandcoverage(const design& d, const arma::mat& betadraws) {
-    const arma::mat fit = d.X * betadraws;  // n x m
+inline double bandcoverage(const arma::vec& truth, const arma::mat& X,
+                           const arma::mat& betadraws) {
+    const arma::mat fit = X * betadraws;  // n x m
     const arma::vec p = {0.025, 0.975};
     const arma::mat q = arma::quantile(fit, p, 1);
-    return arma::mean(arma::conv_to<arma::vec>::from(d.truth >= q.col(0) && d.truth <= q.col(1)));
+    return arma::mean(arma::conv_to<arma::vec>::from(truth >= q.col(0) && truth <= q.col(1)));
+}
+
+inline double bandcoverage(const design& d, const arma::mat& betadraws) {
+    return bandcoverage(d.truth, d.X, betadraws);
+}
+
+// Settings that cannot run are refused before any draw or output.
+inline void expectrefusedbeforerun(const std::vector<std::function<zelreg()> >& cases) {
+    rh::set_seed(30);
+    const double fresh = rh::num("runif(1)");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        rh::set_seed(30);
+        bool refused = false;
+        const std::string out = rh::capture_stdout([&] {
+            try {
+                cases[i]();
+            } catch (const std::invalid_argument&) {
+                refused = true;
+            }
+        });
+        EXPECT_TRUE(refused) << "case " << i;
+        EXPECT_EQ(out, "") << "case " << i;
+        EXPECT_EQ(rh::num("runif(1)"), fresh) << "case " << i;
+    }
 }
 
 }  // namespace st

@@ -25,15 +25,6 @@ zelreg run2(const st::design& d, int n0, int m, const st::settings& p = st::sett
                           p.lam0, p.lamsd, p.lamc, n0, m);
 }
 
-template <class F>
-zelreg quiet(int seed, F f, std::string* out = nullptr) {
-    zelreg r;
-    rh::set_seed(seed);
-    const std::string text = rh::capture_stdout([&] { r = f(); });
-    if (out) *out = text;
-    return r;
-}
-
 void expectsame(const zelreg& a, const zelreg& b) {
     EXPECT_TRUE(arma::approx_equal(a.beta, b.beta, "absdiff", 0.0));
     EXPECT_TRUE(arma::approx_equal(a.s2, b.s2, "absdiff", 0.0));
@@ -51,7 +42,7 @@ TEST(SmoothingJointStream, FirstSweepFollowsRsGenerator) {
     st::settings p;
     p.lamc = {2.0, 0.5};
     p.lam0 = {1.5, 0.8};
-    const zelreg r = quiet(11, [&] { return runk(d, 0, 25, p); });
+    const zelreg r = st::quiet(11, [&] { return runk(d, 0, 25, p); });
 
     // The same draws by hand from the same seed.
     const double a = p.s2mean * p.s2mean / (p.s2sd * p.s2sd) + 2.0;
@@ -79,10 +70,12 @@ TEST(SmoothingJointStream, FirstSweepFollowsRsGenerator) {
 
 TEST(SmoothingJointRun, SameSeedSameResult) {
     const st::design d = st::makedesign(5, 60);
-    expectsame(quiet(7, [&] { return runk(d, 10, 40); }), quiet(7, [&] { return runk(d, 10, 40); }));
-    expectsame(quiet(7, [&] { return run2(d, 10, 40); }), quiet(7, [&] { return run2(d, 10, 40); }));
-    const zelreg other = quiet(8, [&] { return runk(d, 10, 40); });
-    EXPECT_NE(other.logmarg, quiet(7, [&] { return runk(d, 10, 40); }).logmarg);
+    expectsame(st::quiet(7, [&] { return runk(d, 10, 40); }),
+               st::quiet(7, [&] { return runk(d, 10, 40); }));
+    expectsame(st::quiet(7, [&] { return run2(d, 10, 40); }),
+               st::quiet(7, [&] { return run2(d, 10, 40); }));
+    const zelreg other = st::quiet(8, [&] { return runk(d, 10, 40); });
+    EXPECT_NE(other.logmarg, st::quiet(7, [&] { return runk(d, 10, 40); }).logmarg);
 }
 
 // The log marginal likelihood is the stated sum of the members, and the
@@ -90,7 +83,7 @@ TEST(SmoothingJointRun, SameSeedSameResult) {
 TEST(SmoothingJointRun, MarginalLikelihoodIsItsSumOfMembers) {
     const st::design d = st::makedesign(9, 70);
     const st::settings p;
-    const zelreg r = quiet(4, [&] { return runk(d, 50, 60, p); });
+    const zelreg r = st::quiet(4, [&] { return runk(d, 50, 60, p); });
     EXPECT_NEAR(r.logmarg,
                 r.priorbeta + r.priors2 + r.priorlam + r.loglik - (r.pdfs2 + r.pdfb + r.pdflam),
                 1e-9 * std::abs(r.logmarg));
@@ -116,7 +109,7 @@ TEST(SmoothingJointRun, MarginalLikelihoodIsItsSumOfMembers) {
     EXPECT_TRUE(std::isfinite(r.nse) && r.nse >= 0.0);
     EXPECT_TRUE(std::isnan(r.pdftau2));  // not written
 
-    const zelreg r2 = quiet(4, [&] { return run2(d, 50, 60, p); });
+    const zelreg r2 = st::quiet(4, [&] { return run2(d, 50, 60, p); });
     EXPECT_NEAR(r2.logmarg,
                 r2.priorbeta + r2.priors2 + r2.priorlam0 + r2.priorlam1 + r2.loglik -
                     (r2.pdfs2 + r2.pdfb + r2.pdflam),
@@ -131,12 +124,12 @@ TEST(SmoothingJointRun, TwoBlockFormMatchesGeneralForm) {
     p.lam0 = {1.0, 2.0, -1.0};  // a third entry is ignored by the two-block form
     p.lamsd = {1.0, 1.5, 1.0};
     p.lamc = {1.0, 3.0, 0.0};
-    const zelreg r2 = quiet(6, [&] { return run2(d, 5, 30, p); });
+    const zelreg r2 = st::quiet(6, [&] { return run2(d, 5, 30, p); });
     st::settings pk;
     pk.lam0 = p.lam0.head(2);
     pk.lamsd = p.lamsd.head(2);
     pk.lamc = p.lamc.head(2);
-    const zelreg rk = quiet(6, [&] { return runk(d, 5, 30, pk); });
+    const zelreg rk = st::quiet(6, [&] { return runk(d, 5, 30, pk); });
     EXPECT_TRUE(arma::approx_equal(r2.beta, rk.beta, "reldiff", 1e-10));
     EXPECT_TRUE(arma::approx_equal(r2.lam, rk.lam, "reldiff", 1e-10));
     EXPECT_NEAR(r2.logmarg, rk.logmarg, 1e-8 * std::abs(rk.logmarg));
@@ -154,7 +147,7 @@ TEST(SmoothingJointRun, TwoBlockFormMatchesGeneralForm) {
 // points.
 TEST(SmoothingJointRun, RecoversTheRegressionFunction) {
     const st::design d = st::makedesign(17, 150);
-    const zelreg r = quiet(2, [&] { return runk(d, 200, 600); });
+    const zelreg r = st::quiet(2, [&] { return runk(d, 200, 600); });
     EXPECT_GE(st::bandcoverage(d, r.beta), 0.8);
     EXPECT_NEAR(arma::mean(arma::vectorise(r.s2)), 0.09, 0.04);  // error sd 0.3
 }
@@ -162,7 +155,7 @@ TEST(SmoothingJointRun, RecoversTheRegressionFunction) {
 TEST(SmoothingJointOutput, ShortRunWritesOnlyThePosteriorMeans) {
     const st::design d = st::makedesign(21, 40);
     std::string out;
-    const zelreg r = quiet(3, [&] { return runk(d, 0, 30); }, &out);
+    const zelreg r = st::quiet(3, [&] { return runk(d, 0, 30); }, &out);
     std::ostringstream o;
     o << "POSTERIOR MEAN\ns2\n" << arma::mean(arma::vectorise(r.s2)) << "\n";
     o << "lambast\n" << arma::vec(r.lambda).t() << "\n";  // lamc = 1
@@ -174,7 +167,7 @@ TEST(SmoothingJointOutput, ShortRunWritesOnlyThePosteriorMeans) {
 TEST(SmoothingJointOutput, ProgressEvery15000Sweeps) {
     const st::design d = st::makedesign(23, 20, "normal", 4);
     std::string out;
-    quiet(3, [&] { return runk(d, 14990, 30); }, &out);
+    st::quiet(3, [&] { return runk(d, 14990, 30); }, &out);
     EXPECT_EQ(out.find("this is g15000\nthis is s2\n"), 0u);
     EXPECT_EQ(out.find("this is g", 1), std::string::npos);
     EXPECT_NE(out.find("this is lamst1\n"), std::string::npos);
@@ -184,8 +177,6 @@ TEST(SmoothingJointOutput, ProgressEvery15000Sweeps) {
 // Settings that cannot run are refused before any draw or output.
 TEST(SmoothingJointErrors, RefusedBeforeTheRun) {
     const st::design d = st::makedesign(25, 30);
-    rh::set_seed(30);
-    const double fresh = rh::num("runif(1)");
     st::settings noprior;
     noprior.s2sd = 0.0;
     st::settings badlam;
@@ -197,7 +188,7 @@ TEST(SmoothingJointErrors, RefusedBeforeTheRun) {
     notpd.A0invls(1) = -d.A0invls(1);
     st::design wide = d;
     wide.A0invls(1) = arma::eye(7, 7);
-    const std::vector<std::function<zelreg()> > cases = {
+    st::expectrefusedbeforerun({
         [&] { return runk(d, 0, 20); },
         [&] { return runk(d, -1, 30); },
         [&] { return runk(d, 0, 30, noprior); },
@@ -207,19 +198,5 @@ TEST(SmoothingJointErrors, RefusedBeforeTheRun) {
         [&] { return run2(oneblock, 0, 30); },
         [&] { return run2(notpd, 0, 30); },
         [&] { return run2(wide, 0, 30); },
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        rh::set_seed(30);
-        bool refused = false;
-        const std::string out = rh::capture_stdout([&] {
-            try {
-                cases[i]();
-            } catch (const std::invalid_argument&) {
-                refused = true;
-            }
-        });
-        EXPECT_TRUE(refused) << "case " << i;
-        EXPECT_EQ(out, "") << "case " << i;
-        EXPECT_EQ(rh::num("runif(1)"), fresh) << "case " << i;
-    }
+    });
 }

@@ -8,7 +8,6 @@
 #include "splines/splines.h"
 
 #include <cmath>
-#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -63,15 +62,6 @@ zelreg runk(const additive& a, int n0, int m, const st::settings& p = threeblock
     return tregnufixedlamk_(a.y, b.X, b.beta0r_, b.beta0ls, b.A0inv_, b.A0invls, b.A0_, b.A0ls,
                             b.cholA0invls, b.kf, p.s2mean, p.s2sd, p.lam0, p.lamsd, p.lamc, p.nu,
                             n0, m);
-}
-
-template <class F>
-zelreg quiet(int seed, F f, std::string* out = nullptr) {
-    zelreg r;
-    rh::set_seed(seed);
-    const std::string text = rh::capture_stdout([&] { r = f(); });
-    if (out) *out = text;
-    return r;
 }
 
 // Sweep 0 replayed in R from the least-squares start: n chi-squares for the
@@ -131,26 +121,6 @@ void expectfirstsweep(const zelreg& r, const arma::vec& replay) {
     EXPECT_TRUE(arma::approx_equal(r.lam.col(0), replay.tail(L), "reldiff", 1e-8));
 }
 
-// Settings that cannot run are refused before any draw or output.
-void expectrefusedbeforerun(const std::vector<std::function<zelreg()> >& cases) {
-    rh::set_seed(30);
-    const double fresh = rh::num("runif(1)");
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        rh::set_seed(30);
-        bool refused = false;
-        const std::string out = rh::capture_stdout([&] {
-            try {
-                cases[i]();
-            } catch (const std::invalid_argument&) {
-                refused = true;
-            }
-        });
-        EXPECT_TRUE(refused) << "case " << i;
-        EXPECT_EQ(out, "") << "case " << i;
-        EXPECT_EQ(rh::num("runif(1)"), fresh) << "case " << i;
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -163,7 +133,7 @@ TEST(SmoothingStudentTwoBlocks, FirstSweepFollowsRsGenerator) {
     p.lam0 = {1.5, 0.7};
     p.lamc = {2.0, 0.5};
     p.nu = 5.0;
-    const zelreg r = quiet(62, [&] { return run2(d, 0, 25, p); });
+    const zelreg r = st::quiet(62, [&] { return run2(d, 0, 25, p); });
     rh::set_seed(62);
     expectfirstsweep(r, replayfirstsweep(d.y, d.X, d.A0inv, d.kf, d.cholA0invls, d.beta0r, p));
 }
@@ -178,7 +148,7 @@ TEST(SmoothingStudentTwoBlocks, MembersShapesAndSilence) {
     p.lamsd = {1.0, 1.5, 1.0};
     p.lamc = {1.0, 3.0, 0.0};
     std::string out;
-    const zelreg r = quiet(64, [&] { return run2(d, 14970, 30, p); }, &out);
+    const zelreg r = st::quiet(64, [&] { return run2(d, 14970, 30, p); }, &out);
     EXPECT_EQ(out, "");
     EXPECT_EQ(r.beta.n_rows, 12u);
     EXPECT_EQ(r.beta.n_cols, 30u);
@@ -210,7 +180,7 @@ TEST(SmoothingStudentTwoBlocks, MembersShapesAndSilence) {
     // precisions near their posterior: finite and of moderate size.
     EXPECT_TRUE(std::isfinite(rest - r.logmarg) && std::abs(rest - r.logmarg) < 20.0);
 
-    const zelreg again = quiet(64, [&] { return run2(d, 14970, 30, p); });
+    const zelreg again = st::quiet(64, [&] { return run2(d, 14970, 30, p); });
     EXPECT_TRUE(arma::approx_equal(r.beta, again.beta, "absdiff", 0.0));
     EXPECT_EQ(r.logmarg, again.logmarg);
     EXPECT_EQ(r.nse, again.nse);
@@ -221,7 +191,7 @@ TEST(SmoothingStudentTwoBlocks, MembersShapesAndSilence) {
 // runs recover the regression function.
 TEST(SmoothingStudentTwoBlocks, AgreesWithCommonScaleSampler) {
     const st::design d = st::makedesign(65, 150, "t4");
-    const zelreg two = quiet(66, [&] { return run2(d, 200, 1500); });
+    const zelreg two = st::quiet(66, [&] { return run2(d, 200, 1500); });
     const zelreg k = st::quietrun(st::sampler::t, d, 67, 200, 1500);
     EXPECT_LT(std::abs(two.logmarg - k.logmarg), 4.0 * std::hypot(two.nse, k.nse))
         << two.logmarg << " vs " << k.logmarg << ", nse " << two.nse << " and " << k.nse;
@@ -243,7 +213,7 @@ TEST(SmoothingStudentTwoBlocks, RefusedBeforeTheRun) {
     st::design oneblock = d;
     oneblock.A0invls.set_size(1);
     oneblock.A0invls(0) = d.A0invls(0);
-    expectrefusedbeforerun({
+    st::expectrefusedbeforerun({
         [&] { return run2(exact, 0, 30); },
         [&] { return run2(d, 0, 20); },
         [&] { return run2(d, -1, 30); },
@@ -264,7 +234,7 @@ TEST(SmoothingStudentAdditive, FirstSweepFollowsRsGenerator) {
     st::settings p = threeblocks();
     p.lam0 = {0.5, 2.0, 1.0};
     p.lamc = {1.0, 4.0, 0.5};
-    const zelreg r = quiet(72, [&] { return runk0(a, 0, 25, p); });
+    const zelreg r = st::quiet(72, [&] { return runk0(a, 0, 25, p); });
     const zelreg& b = a.basis;
     rh::set_seed(72);
     expectfirstsweep(r, replayfirstsweep(a.y, b.X, b.A0inv_, b.kf, b.cholA0invls, b.beta0r_, p));
@@ -280,7 +250,7 @@ TEST(SmoothingStudentAdditive, MembersShapesAndOutput) {
     ASSERT_EQ(b.kf.n_elem, 3u);
     const arma::uword k = b.X.n_cols;
     std::string out;
-    const zelreg r = quiet(74, [&] { return runk0(a, 14970, 30); }, &out);
+    const zelreg r = st::quiet(74, [&] { return runk0(a, 14970, 30); }, &out);
     EXPECT_EQ(r.beta.n_rows, k);
     EXPECT_EQ(r.beta.n_cols, 30u);
     EXPECT_EQ(r.lam.n_rows, 3u);
@@ -321,15 +291,11 @@ TEST(SmoothingStudentAdditive, MembersShapesAndOutput) {
 // function covers the truth.
 TEST(SmoothingStudentAdditive, AgreesWithCommonScaleSamplerAndRecoversTruth) {
     const additive a = makeadditive(75, 200);
-    const zelreg k0 = quiet(76, [&] { return runk0(a, 200, 1500); });
-    const zelreg k = quiet(77, [&] { return runk(a, 200, 1500); });
+    const zelreg k0 = st::quiet(76, [&] { return runk0(a, 200, 1500); });
+    const zelreg k = st::quiet(77, [&] { return runk(a, 200, 1500); });
     EXPECT_LT(std::abs(k0.logmarg - k.logmarg), 4.0 * std::hypot(k0.nse, k.nse))
         << k0.logmarg << " vs " << k.logmarg << ", nse " << k0.nse << " and " << k.nse;
-    const arma::mat fit = a.basis.X * k0.beta;
-    const arma::mat q = arma::quantile(fit, arma::vec{0.025, 0.975}, 1);
-    const double covered = arma::mean(arma::conv_to<arma::vec>::from(
-        a.truth >= q.col(0) - 1e-12 && a.truth <= q.col(1) + 1e-12));
-    EXPECT_GE(covered, 0.85);
+    EXPECT_GE(st::bandcoverage(a.truth, a.basis.X, k0.beta), 0.85);
     EXPECT_NEAR(arma::mean(arma::vectorise(k0.tau2)), 0.09, 0.04);
 }
 
@@ -349,7 +315,7 @@ TEST(SmoothingStudentAdditive, RefusedBeforeTheRun) {
     twolam.lamc = {1.0, 1.0};
     st::settings zerosd = threeblocks();
     zerosd.s2sd = 0.0;
-    expectrefusedbeforerun({
+    st::expectrefusedbeforerun({
         [&] { return runk0(few, 0, 30); },
         [&] { return runk0(shortknots, 0, 30); },
         [&] { return runk0(rows, 0, 30); },

@@ -8,3 +8,5 @@
 #include "smoothing/joint.cpp"
 #include "smoothing/parts.cpp"
 #include "smoothing/student.cpp"
+#include "smoothing/studentls.cpp"
+#include "smoothing/studentmh.cpp"

@@ -55,12 +55,16 @@ ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D
 // stacked and block-diagonal ones; cursor is the beta0 position after it.
 void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int cursor);
 
-// Knot and prior settings of the segments.
+// Knot and prior settings of the segments.  With quant non-zero the knots
+// are quantile knots: makeK_'s near and far parts, or (levelquantiles) the
+// sample quantiles at mz - 1 equal levels with the cut-off added (seqa1q_).
 struct rdsegmentsettings {
     arma::Col<double> p;
     arma::Col<int> mz, mzdel, nminfar, nminnear;
     arma::Col<double> beta0;
     int quant;
+    bool levelquantiles = false;
+    arma::uword minknots = 3;  // fewest knots a segment may get
 };
 
 // Bases and prior blocks of every segment of the sorted data set d (its
@@ -119,5 +123,76 @@ zelrddat rddate_(arma::Mat<double> Bzf, arma::Col<double> m, arma::Mat<double> O
 zelrddat rddate2_(arma::Col<double> m, arma::Mat<double> Omega, double nu,
                   arma::field<arma::Col<double> > knots, arma::Col<double> tau,
                   arma::Mat<double> Sl);
+
+// One segment's spline at its evaluation points, with the observation rows
+// (V, V1, V2 of Z, Z1, Z2) and the cut-off rows (F, F1 of Z, Z1).
+struct rdsegment {
+    zelsplinemakedat sp;
+    arma::Mat<double> V, F, V1, F1, V2;
+};
+
+// Refuses settings too short or out of range for the segments of tau and
+// sizes del and Kls of d.
+void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s);
+
+// Band width, knots and bases of segment j of the sorted data set d: sets
+// del(j) and Kls(j) and joins the segment's rows to Bz, Bzf, Bz1, Bzf1 and
+// AinvC.
+rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword j,
+                         const rdsegmentsettings& s);
+
+// ---------------------------------------------------------------------------
+// Data-set builders with Gram-matrix priors: segment j's ordinates get
+// precision c_j G_j and covariance inv(G_j) / c_j, G_j the Gram matrix of the
+// segment's second-derivative rows (D2) or value rows (g) at its
+// observations, c_j = gscale(j); the prior values beta0(2j), beta0(2j + 1)
+// sit on the first two ordinates of segment 0 and the last two of the
+// others.  A covariate block (W0, or W0 and the columns of W) comes last with
+// precision scale times Bw'Bw and prior mean 0.  The final int is not read.
+// A Gram matrix or cross-product that is singular or numerically singular is
+// refused; the second-derivative rows vanish on ordinates along a straight
+// line, so a D2 Gram matrix always is.
+// ---------------------------------------------------------------------------
+
+zelrddat makerddatD2_(arma::Col<double> z, arma::Col<double> tau, arma::Col<double> p,
+                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
+                      arma::Col<int> nminnear, arma::Col<double> beta0, arma::Col<double> gscale,
+                      int quant, int flag);
+zelrddat makerddatg_(arma::Col<double> z, arma::Col<double> tau, arma::Col<double> p,
+                     arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
+                     arma::Col<int> nminnear, arma::Col<double> beta0, arma::Col<double> gscale,
+                     int quant, int flag);
+zelrddat makerddat0D2_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau,
+                       arma::Col<double> p, arma::Col<int> mz, arma::Col<int> mzdel,
+                       arma::Col<int> nminfar, arma::Col<int> nminnear, double gscalew0,
+                       arma::Col<double> beta0, arma::Col<double> gscale, int quant, int flag);
+zelrddat makerddat0g_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau,
+                      arma::Col<double> p, arma::Col<int> mz, arma::Col<int> mzdel,
+                      arma::Col<int> nminfar, arma::Col<int> nminnear, double gscalew0,
+                      arma::Col<double> beta0, arma::Col<double> gscale, int quant, int flag);
+
+// With covariates: Bw = [W0, B_1, ..., B_m], B_i column i of W itself (4 or
+// fewer knots) or its sum-to-zero spline on the equally spaced walk with no
+// minimum count; gcov scales the covariate block.
+zelrddat makerddatD2_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
+                      arma::Col<double> tau, arma::Col<double> p, arma::Col<int> nknots,
+                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
+                      arma::Col<int> nminnear, double gcov, arma::Col<double> beta0,
+                      arma::Col<double> gseg, int quant, int flag);
+zelrddat makerddatD2_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau,
+                      arma::Col<double> p, arma::Col<int> nknots, arma::Col<int> mz,
+                      arma::Col<int> mzdel, arma::Col<int> nminfar, arma::Col<int> nminnear,
+                      double gcov, arma::Col<double> beta0, arma::Col<double> gseg, int quant,
+                      int flag);
+zelrddat makerddatg_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
+                     arma::Col<double> tau, arma::Col<double> p, arma::Col<int> nknots,
+                     arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
+                     arma::Col<int> nminnear, double gcov, arma::Col<double> beta0,
+                     arma::Col<double> gseg, int quant, int flag);
+zelrddat makerddatg_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau,
+                     arma::Col<double> p, arma::Col<int> nknots, arma::Col<int> mz,
+                     arma::Col<int> mzdel, arma::Col<int> nminfar, arma::Col<int> nminnear,
+                     double gcov, arma::Col<double> beta0, arma::Col<double> gseg, int quant,
+                     int flag);
 
 #endif

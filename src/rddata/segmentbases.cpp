@@ -36,7 +36,9 @@ arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<doub
     const int side = j == 0 ? 0 : 1;
     const double cut = j == 0 ? tau(0) : tau(j - 1);
     arma::Col<double> knots;
-    if (s.quant != 0) {
+    if (s.quant != 0 && s.levelquantiles) {
+        knots = seqa1q_(zj, cut, s.mz(j), side);
+    } else if (s.quant != 0) {
         knots = makeK_(zj, cut, s.p(j), s.mz(j), s.mzdel(j), side);
     } else {
         // a band of width 0 gets no near grid: the far grid alone
@@ -45,10 +47,10 @@ arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<doub
     }
     if (j > 0 && j < n && knots.n_elem > 0 && knots(knots.n_elem - 1) < tau(j))
         knots(knots.n_elem - 1) = tau(j);
-    if (knots.n_elem < 3)
+    if (knots.n_elem < s.minknots)
         throw std::invalid_argument("data set: segment " + std::to_string(j) + " gets " +
-                                    std::to_string(knots.n_elem) +
-                                    " knots; at least three are needed");
+                                    std::to_string(knots.n_elem) + " knots; at least " +
+                                    std::to_string(s.minknots) + " are needed");
     return knots;
 }
 
@@ -73,12 +75,12 @@ void rdsplitrows(const arma::Mat<double>& Z, arma::uword j, arma::uword n, arma:
     }
 }
 
-void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s,
-                     arma::uword nblocks, bool meanthroughroot) {
-    const arma::uword n = tau.n_elem, S = n + 1;
+void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s) {
+    const arma::uword S = tau.n_elem + 1;
     checklength(s.p, S, "p");
     checklength(s.mz, S, "mz");
-    checklength(s.mzdel, S, "mzdel");
+    // seqa1q_ takes no near-band count
+    if (s.quant == 0 || !s.levelquantiles) checklength(s.mzdel, S, "mzdel");
     checklength(s.nminfar, S, "nminfar");
     checklength(s.nminnear, S, "nminnear");
     priorvalues(s.beta0, 0, 2 * S, "data set");
@@ -89,9 +91,37 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
             throw std::invalid_argument(
                 "data set: nminfar and nminnear must not be negative for any segment");
     }
-
     d.del.set_size(S);
     d.Kls.set_size(S);
+}
+
+rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword j,
+                         const rdsegmentsettings& s) {
+    const arma::uword n = tau.n_elem;
+    const arma::Col<double>& zj = d.zls(j);
+    if (zj.n_elem == 0)
+        throw std::invalid_argument("data set: segment " + std::to_string(j) +
+                                    " holds no observation");
+    d.del(j) = bandwidth(zj, tau, j, s.p(j));
+    d.Kls(j) = segmentknots(zj, tau, j, d.del(j), s);
+    rdsegment g;
+    g.sp = makesplinedat_(d.ztauls(j), d.Kls(j), 0, 0, 0);
+    arma::Mat<double> F2;
+    rdsplitrows(g.sp.Z, j, n, g.V, g.F);
+    rdsplitrows(g.sp.Z1, j, n, g.V1, g.F1);
+    rdsplitrows(g.sp.Z2, j, n, g.V2, F2);
+    const bool first = j == 0;
+    accumulate(d.Bz, g.V, first);
+    accumulate(d.Bzf, g.F, first);
+    accumulate(d.Bz1, g.V1, first);
+    accumulate(d.Bzf1, g.F1, first);
+    accumulate(d.AinvC, g.sp.AinvC, first);
+    return g;
+}
+
+void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s,
+                     arma::uword nblocks, bool meanthroughroot) {
+    rdchecksegments(d, tau, s);
     d.Bls.set_size(nblocks);
     d.beta0ls.set_size(nblocks);
     d.A0ls.set_size(nblocks);
@@ -100,29 +130,12 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
     d.b0pos.set_size(nblocks);
     d.kf.zeros(nblocks);
 
-    for (arma::uword j = 0; j < S; ++j) {
-        const arma::Col<double>& zj = d.zls(j);
-        if (zj.n_elem == 0)
-            throw std::invalid_argument("data set: segment " + std::to_string(j) +
-                                        " holds no observation");
-        d.del(j) = bandwidth(zj, tau, j, s.p(j));
-        d.Kls(j) = segmentknots(zj, tau, j, d.del(j), s);
-        const zelsplinemakedat sp = makesplinedat_(d.ztauls(j), d.Kls(j), 0, 0, 0);
-
-        arma::Mat<double> V, F, V1, F1;
-        rdsplitrows(sp.Z, j, n, V, F);
-        rdsplitrows(sp.Z1, j, n, V1, F1);
-        const bool first = j == 0;
-        accumulate(d.Bz, V, first);
-        accumulate(d.Bzf, F, first);
-        accumulate(d.Bz1, V1, first);
-        accumulate(d.Bzf1, F1, first);
-        accumulate(d.AinvC, sp.AinvC, first);
-        d.Bls(j) = V;
-
+    for (arma::uword j = 0; j <= tau.n_elem; ++j) {
+        const rdsegment g = rdsegmentbases(d, tau, j, s);
+        d.Bls(j) = g.V;
         // segment 0 lies below its cut-off (forward root), the others above
-        const bool forward = first;
-        const ordinateprior blk = rdrootprior(V, forward ? sp.Dfwd : sp.Dbwd, forward,
+        const bool forward = j == 0;
+        const ordinateprior blk = rdrootprior(g.V, forward ? g.sp.Dfwd : g.sp.Dbwd, forward,
                                              s.beta0(2 * j), s.beta0(2 * j + 1), meanthroughroot);
         rdjoinblock(d, j, blk, int(2 * j + 2));
     }

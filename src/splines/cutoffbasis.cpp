@@ -14,11 +14,12 @@ const char* const cellswho = "makebasisdatgpriorrddcna_";
 void checksides(const arma::Col<double>& zL, const arma::Col<double>& zR, const arma::Col<int>& m,
                 const char* who) {
     if (zL.n_elem == 0 || zR.n_elem == 0)
-        throw std::invalid_argument(std::string(who) + ": both sides of the cut-off need observations (got " +
-                                    std::to_string(zL.n_elem) + " left and " +
-                                    std::to_string(zR.n_elem) + " right)");
+        throw std::invalid_argument(
+            std::string(who) + ": both sides of the cut-off need observations (got " +
+            std::to_string(zL.n_elem) + " left and " + std::to_string(zR.n_elem) + " right)");
     if (m.n_elem < 2)
-        throw std::invalid_argument(std::string(who) + ": m needs two grid sizes (left, right), got " +
+        throw std::invalid_argument(std::string(who) +
+                                    ": m needs two grid sizes (left, right), got " +
                                     std::to_string(m.n_elem));
 }
 
@@ -42,9 +43,9 @@ void checkrows(const arma::Mat<double>& M, arma::uword n, const char* name) {
 
 void checkknotcounts(const arma::Mat<double>& W, const arma::Col<int>& nknots) {
     if (nknots.n_elem < W.n_cols)
-        throw std::invalid_argument(std::string(acrosswho) + ": nknots needs one entry per column of W (" +
-                                    std::to_string(W.n_cols) + "), got " +
-                                    std::to_string(nknots.n_elem));
+        throw std::invalid_argument(
+            std::string(acrosswho) + ": nknots needs one entry per column of W (" +
+            std::to_string(W.n_cols) + "), got " + std::to_string(nknots.n_elem));
 }
 
 // Block 0: the spline across tau at z0, then z1, with the unit-information
@@ -69,7 +70,8 @@ const arma::uword cellorder[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 // observation of its cell.
 void checkdesign(const arma::Mat<double>& M, const char* set, arma::uword i, arma::uword j,
                  arma::uword nij) {
-    const std::string cell = std::string(set) + "(" + std::to_string(i) + "," + std::to_string(j) + ")";
+    const std::string cell =
+        std::string(set) + "(" + std::to_string(i) + "," + std::to_string(j) + ")";
     if (M.n_cols != 4)
         throw std::invalid_argument(std::string(cellswho) + ": the design " + cell + " has " +
                                     std::to_string(M.n_cols) + " columns; exactly 4 are needed");
@@ -84,12 +86,13 @@ void checkcells(const arma::field<arma::Mat<double> >& Acells,
                 const arma::field<arma::Col<double> >& zcells) {
     if (Acells.n_rows < 2 || Acells.n_cols < 2 || Bcells.n_rows < 2 || Bcells.n_cols < 2 ||
         zcells.n_rows < 2 || zcells.n_cols < 2)
-        throw std::invalid_argument(std::string(cellswho) + ": Acells, Bcells and zcells need 2 x 2 cells");
+        throw std::invalid_argument(std::string(cellswho) +
+                                    ": Acells, Bcells and zcells need 2 x 2 cells");
     for (const auto& c : cellorder) {
         const arma::uword i = c[0], j = c[1], nij = zcells(i, j).n_elem;
         if (nij == 0)
-            throw std::invalid_argument(std::string(cellswho) + ": zcells(" + std::to_string(i) + "," +
-                                        std::to_string(j) + ") holds no observation");
+            throw std::invalid_argument(std::string(cellswho) + ": zcells(" + std::to_string(i) +
+                                        "," + std::to_string(j) + ") holds no observation");
         checkdesign(Bcells(i, j), "Bcells", i, j, nij);
         if (i == j) checkdesign(Acells(i, j), "Acells", i, j, nij);
     }
@@ -156,10 +159,12 @@ zelreg makebasisdatgpriorrddcna_(arma::field<arma::Mat<double> > Acells,
     const zelsplinemakedat s = makesplinedat_(arma::join_cols(zL, zR), knots, 1, 0, 1);
     const arma::uword k = s.Z.n_cols;
     if (k < 2)
-        throw std::invalid_argument(std::string(cellswho) + ": the spline needs at least three knots, got " +
+        throw std::invalid_argument(std::string(cellswho) +
+                                    ": the spline needs at least three knots, got " +
                                     std::to_string(knots.n_elem));
     // the basis rows come as cells (0,0), (0,1), (1,0), (1,1); restack them
-    const arma::uword n00 = zcells(0, 0).n_elem, n01 = zcells(0, 1).n_elem, n10 = zcells(1, 0).n_elem;
+    const arma::uword n00 = zcells(0, 0).n_elem, n01 = zcells(0, 1).n_elem,
+                      n10 = zcells(1, 0).n_elem;
     const arma::uword from[4] = {0, n00 + n01, n00, n00 + n01 + n10};
     arma::Mat<double> W;
     for (int c = 0; c < 4; ++c) {

@@ -37,7 +37,8 @@ std::string thrown(const std::function<void()>& f) {
 void expectproperblock(const zelreg& r, arma::uword b) {
     const arma::mat& K = r.A0invls(b);
     const arma::mat& R = r.cholA0invls(b);
-    EXPECT_LT(arma::abs(r.A0ls(b) * K - arma::eye(K.n_rows, K.n_rows)).max(), 1e-7) << "block " << b;
+    EXPECT_LT(arma::abs(r.A0ls(b) * K - arma::eye(K.n_rows, K.n_rows)).max(), 1e-7)
+        << "block " << b;
     EXPECT_LT(arma::abs(R.t() * R - K).max(), 1e-8 * (1 + arma::abs(K).max())) << "block " << b;
     EXPECT_TRUE(R.is_trimatu());
     EXPECT_EQ(r.Xls(b).n_cols, arma::uword(r.kf(b)));
@@ -72,8 +73,8 @@ TEST(SplinesAcrossCutoff, JoinedKnotsAndBasis) {
     const arma::vec left = seqa1mixed0_(s.z0, s.z0.min(), s.tau, s.m(0), 1);
     const arma::vec right = seqa1mixed0_(s.z1, s.tau, s.z1.max(), s.m(1) + 1, 1);
     ASSERT_EQ(right(0), s.tau);
-    EXPECT_TRUE(arma::approx_equal(K, arma::vec(arma::join_cols(left, right.rows(1, right.n_elem - 1))),
-                                   "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(
+        K, arma::vec(arma::join_cols(left, right.rows(1, right.n_elem - 1))), "absdiff", 0));
     EXPECT_EQ(arma::accu(K == s.tau), 1u);
     EXPECT_EQ(K(0), s.z0.min());
     EXPECT_EQ(K(K.n_elem - 1), s.z1.max());
@@ -92,9 +93,13 @@ TEST(SplinesAcrossCutoff, JoinedKnotsAndBasis) {
     EXPECT_LT(arma::abs(sp.Dfwd * r.beta0r_ - e).max(), 1e-10);
     const arma::mat U = sp.Dfwd * r.A0_ * sp.Dfwd.t();
     const arma::mat N = arma::inv(arma::mat(r.X.t() * r.X / double(z.n_elem)));
-    EXPECT_LT(arma::abs(U(arma::span(0, 1), arma::span(0, 1)) - N(arma::span(0, 1), arma::span(0, 1))).max(),
-              1e-8 * (1 + arma::abs(N).max()));
-    EXPECT_LT(arma::abs(U(arma::span(2, k - 1), arma::span(2, k - 1)) - arma::eye(k - 2, k - 2)).max(), 1e-8);
+    EXPECT_LT(
+        arma::abs(U(arma::span(0, 1), arma::span(0, 1)) - N(arma::span(0, 1), arma::span(0, 1)))
+            .max(),
+        1e-8 * (1 + arma::abs(N).max()));
+    EXPECT_LT(
+        arma::abs(U(arma::span(2, k - 1), arma::span(2, k - 1)) - arma::eye(k - 2, k - 2)).max(),
+        1e-8);
     expectjoined(r);
 }
 
@@ -103,7 +108,8 @@ TEST(SplinesAcrossCutoff, CovariateBlocksOfTheOverloads) {
     const arma::uword n = s.z0.n_elem + s.z1.n_elem;
     rh::set_seed(52);
     const arma::mat W0 = rh::mat("matrix(rnorm(" + std::to_string(2 * n) + "), ncol = 2)");
-    const arma::mat W = rh::mat("cbind(rnorm(" + std::to_string(n) + "), runif(" + std::to_string(n) + "))");
+    const arma::mat W =
+        rh::mat("cbind(rnorm(" + std::to_string(n) + "), runif(" + std::to_string(n) + "))");
     const arma::Col<int> nknots = {4, 5}, qflag = {0, 1};
     const arma::vec b0 = {0.5, -1, 7, 8, 9, 10, 11};
     const zelreg spline = makebasisdatOUrddna_(s.z0, s.z1, s.tau, s.m, b0);
@@ -114,21 +120,28 @@ TEST(SplinesAcrossCutoff, CovariateBlocksOfTheOverloads) {
         std::function<zelreg(const arma::vec&)> build;
         std::vector<int> kf;
         arma::uword nknotvectors;
-        arma::uword firstcov;  // position in b0 of the first covariate value
     };
     const std::vector<overload> table = {
-        {"W0 and W", [&](const arma::vec& b) {
-             return makebasisdatOUrddna_(s.z0, s.z1, s.tau, W0, W, s.m, nknots, qflag, b); },
-         {k0, 2, 1, 4}, 3, 2},
-        {"W by columns", [&](const arma::vec& b) {
-             return makebasisdatOUrddna_(s.z0, s.z1, s.tau, W, s.m, nknots, qflag, b); },
-         {k0, 1, 4}, 3, 2},
-        {"W as one linear block", [&](const arma::vec& b) {
-             return makebasisdatOUrddna_(s.z0, s.z1, s.tau, W, s.m, b); },
-         {k0, 2}, 1, 2},
-        {"no covariates", [&](const arma::vec& b) {
-             return makebasisdatOUrddna_(s.z0, s.z1, s.tau, s.m, b); },
-         {k0}, 1, 2},
+        {"W0 and W",
+         [&](const arma::vec& b) {
+             return makebasisdatOUrddna_(s.z0, s.z1, s.tau, W0, W, s.m, nknots, qflag, b);
+         },
+         {k0, 2, 1, 4},
+         3},
+        {"W by columns",
+         [&](const arma::vec& b) {
+             return makebasisdatOUrddna_(s.z0, s.z1, s.tau, W, s.m, nknots, qflag, b);
+         },
+         {k0, 1, 4},
+         3},
+        {"W as one linear block",
+         [&](const arma::vec& b) { return makebasisdatOUrddna_(s.z0, s.z1, s.tau, W, s.m, b); },
+         {k0, 2},
+         1},
+        {"no covariates",
+         [&](const arma::vec& b) { return makebasisdatOUrddna_(s.z0, s.z1, s.tau, s.m, b); },
+         {k0},
+         1},
     };
     for (const overload& o : table) {
         SCOPED_TRACE(o.what);
@@ -175,7 +188,8 @@ TEST(SplinesAcrossCutoff, CovariateBlocksOfTheOverloads) {
                                               arma::Col<int>(), arma::Col<int>(), b0);
     ASSERT_EQ(empty.kf.n_elem, 2u);
     EXPECT_EQ(empty.Kls.n_elem, 1u);
-    EXPECT_TRUE(arma::approx_equal(empty.A0inv_, blockdiag_(spline.A0inv_, full.A0invls(1)), "absdiff", 0));
+    EXPECT_TRUE(
+        arma::approx_equal(empty.A0inv_, blockdiag_(spline.A0inv_, full.A0invls(1)), "absdiff", 0));
 }
 
 TEST(SplinesAcrossCutoff, Refusals) {
@@ -187,17 +201,25 @@ TEST(SplinesAcrossCutoff, Refusals) {
         std::function<void()> f;
         const char* says;
     } table[] = {
-        {"m too short", [&] { makebasisdatOUrddna_(s.z0, s.z1, s.tau, arma::Col<int>{5}, b0); }, "m needs"},
-        {"no left observation",
-         [&] { makebasisdatOUrddna_(arma::vec(), s.z1, s.tau, s.m, b0); }, "both sides"},
-        {"b0 too short", [&] { makebasisdatOUrddna_(s.z0, s.z1, s.tau, s.m, arma::vec{1}); }, "prior values"},
-        {"W rows", [&] { makebasisdatOUrddna_(s.z0, s.z1, s.tau, arma::mat(69, 1), s.m, b0); }, "W has 69 rows"},
+        {"m too short", [&] { makebasisdatOUrddna_(s.z0, s.z1, s.tau, arma::Col<int>{5}, b0); },
+         "m needs"},
+        {"no left observation", [&] { makebasisdatOUrddna_(arma::vec(), s.z1, s.tau, s.m, b0); },
+         "both sides"},
+        {"b0 too short", [&] { makebasisdatOUrddna_(s.z0, s.z1, s.tau, s.m, arma::vec{1}); },
+         "prior values"},
+        {"W rows", [&] { makebasisdatOUrddna_(s.z0, s.z1, s.tau, arma::mat(69, 1), s.m, b0); },
+         "W has 69 rows"},
         {"nknots too short",
-         [&] { makebasisdatOUrddna_(s.z0, s.z1, s.tau, W, s.m, arma::Col<int>(), arma::Col<int>(), b0); },
+         [&] {
+             makebasisdatOUrddna_(s.z0, s.z1, s.tau, W, s.m, arma::Col<int>(), arma::Col<int>(),
+                                  b0);
+         },
          "nknots"},
         {"no value for a linear column",
-         [&] { makebasisdatOUrddna_(s.z0, s.z1, s.tau, W, s.m, arma::Col<int>{3}, arma::Col<int>{0},
-                                    arma::vec{0, 0}); },
+         [&] {
+             makebasisdatOUrddna_(s.z0, s.z1, s.tau, W, s.m, arma::Col<int>{3}, arma::Col<int>{0},
+                                  arma::vec{0, 0});
+         },
          "prior values"},
     };
     for (const auto& c : table)
@@ -286,8 +308,9 @@ TEST(SplinesCellDesign, RefusesCellDesignsWithoutFourColumns) {
     for (arma::uword cols : {3u, 5u}) {
         cells wide = c;
         wide.A(1, 1) = arma::mat(40, cols, arma::fill::randn);
-        EXPECT_NE(thrown([&] { buildcells(wide); }).find("Acells(1,1) has " + std::to_string(cols) +
-                                                         " columns; exactly 4"),
+        EXPECT_NE(thrown([&] {
+                      buildcells(wide);
+                  }).find("Acells(1,1) has " + std::to_string(cols) + " columns; exactly 4"),
                   std::string::npos);
         cells wideb = c;
         wideb.B(0, 1) = arma::mat(50, cols, arma::fill::randn);
@@ -297,5 +320,8 @@ TEST(SplinesCellDesign, RefusesCellDesignsWithoutFourColumns) {
     empty.z(1, 0).reset();
     EXPECT_NE(thrown([&] { buildcells(empty); }).find("zcells(1,0) holds no observation"),
               std::string::npos);
-    EXPECT_NE(thrown([&] { buildcells(c, {1, 2, 3, 4, 5}); }).find("prior values"), std::string::npos);
+    EXPECT_NE(thrown([&] {
+                  buildcells(c, {1, 2, 3, 4, 5});
+              }).find("prior values"),
+              std::string::npos);
 }

@@ -20,6 +20,7 @@
 namespace {
 
 const char* const scalewho = "bayesadddpmreg_";
+const char* const meanvarwho = "bayesadddpmmuis2ireg_";
 const int addprintevery = 500;  // sweeps between progress blocks
 const int addorderings = 2500;  // random orderings of the scale mixture's likelihood
 
@@ -221,6 +222,46 @@ private:
     arma::Row<double> nu1store, d1store;
 };
 
+// ---------------------------------------------------------------------------
+// Mixture over means and variances: e_i ~ N(mu_i, s2_i), no common variance
+// ---------------------------------------------------------------------------
+
+class addmeanvar {
+public:
+    addmeanvar(double kappa, double nu0, double delta0) {
+        mix_.kappa = kappa;
+        mix_.nu0 = nu0;
+        mix_.delta0 = delta0;
+    }
+    // A pair of its own for every observation from the base measure: n
+    // inverse-gamma variances, then n normals z, mu_i = sqrt(s2_i kappa) z_i.
+    void start(const smoothpart& part, const arma::Col<double>& beta) {
+        const int n = static_cast<int>(part.y.n_elem);
+        const arma::Col<double> s2 = rndig_(n, mix_.nu0 / 2.0, mix_.delta0 / 2.0);
+        const arma::Col<double> z = rndn_(n);
+        mix_.theta = arma::join_rows(arma::sqrt(s2 * mix_.kappa) % z, s2);
+        mix_.m = part.X * beta;
+    }
+    double steps(smoothpart& part, double aalpha, double balpha, int flag, double astar) {
+        return dpmmeanvarsteps_(part, mix_, aalpha, balpha, flag, astar);
+    }
+    // The steps standardise every observation: the coefficient step gets 1.
+    double variance() const { return 1.0; }
+    void variancestep(const smoothpart&, const arma::Col<double>&, const smoothframe&) {}
+    arma::Col<double> scale() const { return arma::Col<double>(); }
+    void keep(arma::uword) {}
+    void fix(const smoothframe&) {}
+    void printvariance() const {}
+    double alpha() const { return mix_.alpha; }
+    arma::uword clusters() const { return mix_.counts.n_elem; }
+    void carry(const smoothpart& part, const arma::Col<double>& beta) {
+        dpmmeanvarcarry_(part, mix_, beta);
+    }
+
+private:
+    dpmmeanvarmix mix_;  // alpha starts at 10
+};
+
 }  // namespace
 
 zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<double> X,
@@ -257,5 +298,31 @@ zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<doubl
     r.pdfs2 = pdfs2;
     r.logmarg =
         smoothlogmarg_({r.loglik, r.priorbeta, r.priors2, r.prioralpha}, {r.pdfb, r.pdfs2});
+    return r;
+}
+
+zelreg bayesadddpmmuis2ireg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<double> X,
+                             arma::Col<int> nknots, arma::Col<int> quantflag, double,
+                             arma::Col<double> b0, arma::Mat<double> B0, double kappa,
+                             double s2mean, double s2sd, double alphamean, double alphasd,
+                             int burnin, int ndraws) {
+    dpmcheckkappa_(kappa, meanvarwho);
+    addrun a(meanvarwho, y, W, X, nknots, quantflag, b0, B0, s2mean, s2sd, alphamean, alphasd,
+             burnin, ndraws, 0, 1);
+
+    // Start: least squares, a pair of its own for every observation.
+    a.leastsquares(meanvarwho);
+    addmeanvar mix(kappa, a.f.nu0, a.f.d0);
+    mix.start(a.part(), a.beta);
+
+    // Chain (the joint ordinate is the one row of the ordinate matrix); the
+    // likelihood over one ordering per kept draw.
+    const double pdfb = addchain(a, mix, 0);
+    const double loglik = dpmloglik_([&] {
+        return likdp3muis2i_(y, a.Xadd * a.f.betastar, a.alphastar, kappa, a.f.nu0, a.f.d0,
+                             ndraws);
+    });
+    zelreg r = addresult(a, loglik, pdfb);
+    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.prioralpha}, {r.pdfb});
     return r;
 }

@@ -187,6 +187,8 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
 // Additive-regression Dirichlet-process mixture samplers
 // ---------------------------------------------------------------------------
 
+#include <functional>
+
 // The gamma prior of the concentration from its mean and standard deviation
 // (as dpmalphaprior_ above, without a base-measure nu to check).
 void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, double& aalpha,
@@ -206,5 +208,23 @@ zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<doubl
                        arma::Col<int> nknots, arma::Col<int> quantflag, double nu,
                        arma::Col<double> b0, arma::Mat<double> B0, double s2mean, double s2sd,
                        double alphamean, double alphasd, int burnin, int ndraws);
+
+// The additive regression of bayesadddpmreg_ with y_i = (Xadd beta)_i + mu_i +
+// sqrt(s2_i) eps_i: the pairs (mu_i, s2_i) from a Dirichlet-process mixture
+// with base measure s2 ~ inverse gamma of mean s2mean and standard deviation
+// s2sd, mu | s2 ~ N(0, kappa s2) (kappa > 0); no common variance; nu is
+// accepted and not read.  The reduced run of ndraws sweeps holds nothing
+// fixed, the likelihood takes ndraws orderings.  Returns Xadd, beta, alpha,
+// loglik, priorbeta, prioralpha, pdfb (the joint ordinate of beta and alpha),
+// logmarg = loglik + priorbeta + prioralpha - pdfb, and nse.
+zelreg bayesadddpmmuis2ireg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<double> X,
+                             arma::Col<int> nknots, arma::Col<int> quantflag, double nu,
+                             arma::Col<double> b0, arma::Mat<double> B0, double kappa,
+                             double s2mean, double s2sd, double alphamean, double alphasd,
+                             int burnin, int ndraws);
+
+// The likelihood lines around estimates() (one log-likelihood estimate per
+// random ordering), then the log of the mean of their exponentials.
+double dpmloglik_(const std::function<arma::Row<double>()>& estimates);
 
 #endif

@@ -8,6 +8,7 @@
 #include "distributions/distributions.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,20 +58,27 @@ void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::stri
     smoothchecknu_(nu, who);
 }
 
-double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
-                  const arma::Col<double>& alphastar, double nu, int orderings) {
+double dpmloglik_(const std::function<arma::Row<double>()>& estimates) {
     smoothprint_("calculating log-likelihood ...");
-    arma::Row<double> lk;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        const arma::Row<double> lp = likdp3_(parts[p].y, parts[p].X * f.betastar,
-                                             f.scalestar(p), alphastar(p), nu, orderings);
-        if (p == 0) lk = lp;
-        else lk += lp;
-    }
+    const arma::Row<double> lk = estimates();
     smoothprint_("done ");
     smoothprint_("calculating marginal likelihood and various summaries ");
     arma::Row<double> w;
     return pdfavg_(lk, w);
+}
+
+double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
+                  const arma::Col<double>& alphastar, double nu, int orderings) {
+    return dpmloglik_([&] {
+        arma::Row<double> lk;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const arma::Row<double> lp = likdp3_(parts[p].y, parts[p].X * f.betastar,
+                                                 f.scalestar(p), alphastar(p), nu, orderings);
+            if (p == 0) lk = lp;
+            else lk += lp;
+        }
+        return lk;
+    });
 }
 
 zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioralpha,

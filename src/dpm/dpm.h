@@ -189,11 +189,6 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
 
 #include <functional>
 
-// The gamma prior of the concentration from its mean and standard deviation
-// (as dpmalphaprior_ above, without a base-measure nu to check).
-void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, double& aalpha,
-                    double& balpha);
-
 // y = Xadd beta + e with Xadd = makebasisdatorig_(W, X, nknots, quantflag),
 // beta ~ N(b0, B0), e_i ~ N(0, s2 / lambda_i) with the lambda_i from a
 // Dirichlet-process scale mixture (base measure Gamma(nu/2, rate nu/2)), s2

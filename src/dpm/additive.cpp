@@ -24,10 +24,6 @@ const char* const meanvarwho = "bayesadddpmmuis2ireg_";
 const int addprintevery = 500;  // sweeps between progress blocks
 const int addorderings = 2500;  // random orderings of the scale mixture's likelihood
 
-std::string dims(const arma::Mat<double>& A) {
-    return std::to_string(A.n_rows) + " x " + std::to_string(A.n_cols);
-}
-
 // The additive design, after the checks of the data against it.
 arma::Mat<double> adddesign(const std::string& who, const arma::Col<double>& y,
                             const arma::Mat<double>& W, const arma::Mat<double>& X,
@@ -45,7 +41,8 @@ arma::Mat<double> adddesign(const std::string& who, const arma::Col<double>& y,
     if (B0.n_rows != k || B0.n_cols != k)
         throw std::invalid_argument(who + ": B0 must be " + std::to_string(k) + " x " +
                                     std::to_string(k) + " (one row per design column), got " +
-                                    dims(B0));
+                                    std::to_string(B0.n_rows) + " x " +
+                                    std::to_string(B0.n_cols));
     return Xadd;
 }
 

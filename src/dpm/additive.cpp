@@ -14,7 +14,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -50,7 +49,8 @@ arma::Mat<double> adddesign(const std::string& who, const arma::Col<double>& y,
 arma::Mat<double> addprecision(const std::string& who, const arma::Mat<double>& B0) {
     arma::Mat<double> B0inv;
     if (!arma::inv_sympd(B0inv, B0))
-        throw std::invalid_argument(who + ": the prior covariance B0 is not symmetric positive definite");
+        throw std::invalid_argument(who +
+                                    ": the prior covariance B0 is not symmetric positive definite");
     return B0inv;
 }
 
@@ -91,7 +91,8 @@ struct addrun {
         if (arma::rank(Xadd) < Xadd.n_cols ||
             !arma::solve(beta, part().c.XtX, part().c.Xty, arma::solve_opts::no_approx))
             throw std::invalid_argument(who + ": the design columns are linearly dependent "
-                                        "(Xadd'Xadd is singular), so the least-squares start fails");
+                                        "(Xadd'Xadd is singular), so the least-squares start "
+                                        "fails");
     }
 };
 

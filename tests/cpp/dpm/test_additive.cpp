@@ -86,7 +86,7 @@ TEST(DpmAdditive, MembersAndTheirValuesAtThePosteriorMeans) {
     const settings s;
     for (mixture x : both) {
         SCOPED_TRACE(name(x));
-        const zelreg r = dt::quiet(3, [&] { return run(x, d, 10, 30, s); });
+        const zelreg r = st::quiet(3, [&] { return run(x, d, 10, 30, s); });
         const arma::uword m = 30;
         EXPECT_TRUE(arma::approx_equal(
             r.Xadd, makebasisdatorig_(d.W, d.X, d.nknots, d.quantflag), "absdiff", 0.0));
@@ -132,9 +132,9 @@ TEST(DpmAdditive, SameSeedSameRun) {
     for (mixture x : both) {
         SCOPED_TRACE(name(x));
         const auto once = [&] { return run(x, d, 5, 25); };
-        const zelreg a = dt::quiet(7, once), c = dt::quiet(8, once);
-        const zelreg b = x == mixture::scale ? dt::quiet(7, once)
-                                             : dt::quiet(7, [&] { return run(x, d, 5, 25, nu0); });
+        const zelreg a = st::quiet(7, once), c = st::quiet(8, once);
+        const zelreg b = x == mixture::scale ? st::quiet(7, once)
+                                             : st::quiet(7, [&] { return run(x, d, 5, 25, nu0); });
         EXPECT_TRUE(arma::approx_equal(a.beta, b.beta, "absdiff", 0.0));
         EXPECT_TRUE(arma::approx_equal(a.s2, b.s2, "absdiff", 0.0));
         EXPECT_TRUE(arma::approx_equal(a.alpha, b.alpha, "absdiff", 0.0));
@@ -153,7 +153,7 @@ TEST(DpmAdditive, RecoversTheRegression) {
     const additive d = simulate(23, 300);
     for (mixture x : both) {
         SCOPED_TRACE(name(x));
-        const zelreg r = dt::quiet(4, [&] { return run(x, d, 200, 400); });
+        const zelreg r = st::quiet(4, [&] { return run(x, d, 200, 400); });
         const arma::vec mean = rowmeans(r.beta), sd = rowsds(r.beta);
         EXPECT_LT(std::fabs(mean(1) - 0.5), 3.0 * sd(1));
         EXPECT_LT(std::fabs(mean(d.k - 1) - 0.8), 3.0 * sd(d.k - 1));
@@ -172,7 +172,7 @@ TEST(DpmAdditive, ProgressLines) {
     for (mixture x : both) {
         SCOPED_TRACE(name(x));
         std::string out;
-        dt::quiet(5, [&] { return run(x, d, 600, 600); }, &out);
+        st::quiet(5, [&] { return run(x, d, 600, 600); }, &out);
         EXPECT_EQ(dt::valuesafter(out, "this is g"), (std::vector<long>{500, 1000}));
         EXPECT_EQ(dt::valuesafter(out, "this is g in reduced run"), (std::vector<long>{500}));
         EXPECT_EQ(out.find("POSTERIOR MEAN"), std::string::npos);
@@ -209,7 +209,7 @@ TEST(DpmAdditive, FiniteAtFiveThousandObservations) {
     const additive d = simulate(25, 5000);
     for (mixture x : both) {
         SCOPED_TRACE(name(x));
-        const zelreg r = dt::quiet(6, [&] { return run(x, d, 5, 25); });
+        const zelreg r = st::quiet(6, [&] { return run(x, d, 5, 25); });
         EXPECT_TRUE(std::isfinite(r.loglik));
         EXPECT_LT(r.loglik, -745.0);  // exp(loglik) is 0 in double precision
         EXPECT_TRUE(std::isfinite(r.logmarg));
@@ -247,18 +247,19 @@ TEST(DpmAdditive, RefusedBeforeTheRun) {
     const additive small = head(d, 8);  // n = k = 8
     for (mixture x : both) {
         SCOPED_TRACE(name(x));
-        std::vector<std::function<void()> > cases;
-        for (const settings& s : common) cases.push_back([&, s] { run(x, d, 0, 30, s); });
-        for (const settings& s : x == mixture::scale ? scale : meanvar)
-            cases.push_back([&, s] { run(x, d, 0, 30, s); });
-        cases.push_back([&] { run(x, d, -1, 30); });
-        cases.push_back([&] { run(x, d, 0, 20); });
-        cases.push_back([&] { run(x, rows, 0, 30); });
-        cases.push_back([&] { run(x, dependent, 0, 30); });
-        if (x == mixture::scale) cases.push_back([&] { run(x, small, 0, 30); });
-        dt::expectrefusedbeforethedraws(cases);
+        std::vector<std::function<zelreg()> > cases;
+        const std::vector<settings>& own = x == mixture::scale ? scale : meanvar;
+        for (const std::vector<settings>* table : {&common, &own})
+            for (const settings& s : *table)
+                cases.push_back([&, s] { return run(x, d, 0, 30, s); });
+        cases.push_back([&] { return run(x, d, -1, 30); });
+        cases.push_back([&] { return run(x, d, 0, 20); });
+        cases.push_back([&] { return run(x, rows, 0, 30); });
+        cases.push_back([&] { return run(x, dependent, 0, 30); });
+        if (x == mixture::scale) cases.push_back([&] { return run(x, small, 0, 30); });
+        st::expectrefusedbeforerun(cases);
     }
     // Without a start variance, as many observations as design columns do.
     EXPECT_TRUE(std::isfinite(
-        dt::quiet(9, [&] { return run(mixture::meanvar, small, 0, 25); }).logmarg));
+        st::quiet(9, [&] { return run(mixture::meanvar, small, 0, 25); }).logmarg));
 }

@@ -7,7 +7,6 @@
 #include "distributions/distributions.h"
 #include "splines/splines.h"
 
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -35,7 +34,7 @@ zelreg runone(const st::design& d, int burnin, int ndraws, const priors& p = pri
 
 zelreg quietone(int seed, const st::design& d, int burnin, int ndraws, const priors& p = priors(),
                 double* ordjoint = nullptr, std::string* out = nullptr) {
-    return dt::quiet(seed, [&] { return runone(d, burnin, ndraws, p, ordjoint); }, out);
+    return st::quiet(seed, [&] { return runone(d, burnin, ndraws, p, ordjoint); }, out);
 }
 
 }  // namespace
@@ -136,12 +135,12 @@ TEST(DpmOneSampleErrors, RefusedBeforeTheRun) {
     bad[3].nu = NA_REAL;
     bad[4].s2sd = 0.0;
     bad[5].lam0 = {1.0, 0.0};
-    std::vector<std::function<void()> > cases;
-    for (const priors& p : bad) cases.push_back([&, p] { runone(d, 0, 30, p); });
-    cases.push_back([&] { runone(d, 0, 20); });
-    cases.push_back([&] { runone(d, -1, 30); });
+    std::vector<std::function<zelreg()> > cases;
+    for (const priors& p : bad) cases.push_back([&, p] { return runone(d, 0, 30, p); });
+    cases.push_back([&] { return runone(d, 0, 20); });
+    cases.push_back([&] { return runone(d, -1, 30); });
     st::design rows = d;
     rows.y = d.y.head(29);
-    cases.push_back([&] { runone(rows, 0, 30); });
-    dt::expectrefusedbeforethedraws(cases);
+    cases.push_back([&] { return runone(rows, 0, 30); });
+    st::expectrefusedbeforerun(cases);
 }

@@ -1,0 +1,321 @@
+\name{korvelvdxlam0}
+\alias{korvelvdxlam0}
+\alias{_korvel_korvelvdxlam0}
+\title{Bayesian Estimation of a Sharp Regression-Discontinuity Design}
+\description{
+The estimation routine of korvel, reached through \code{.Call} with 26
+positional arguments. It sorts the observations into the segments between the
+cut-offs, places the knots of a natural cubic spline in ordinate form on each
+segment, builds a smoothness prior with one precision per block, runs one
+Markov chain Monte Carlo sampler (Gaussian, Student-t or Dirichlet-process
+scale-mixture errors, with one common error variance or separate variances on
+the two sides of the first cut-off), and returns the draws and summaries of the
+coefficients, variances and smoothness precisions, the regression function at
+the data and at both sides of every cut-off, the treatment effect at every
+cut-off, and the log marginal likelihood with its numerical standard error.
+
+\preformatted{.Call("_korvel_korvelvdxlam0",
+      y, z, tau, W0, W, p, mz, mzdel, nknots, quant, quantflag,
+      nminfar, nminnear, beta0, lam0, lamsd, lamc, s2mean, s2sd,
+      distribution, nuval, alphamean, alphasd, n0, m, hetero)}
+
+The arguments are positional: \code{.Call} does not match names, so all 26
+must be given in this order. Names may still be written for readability,
+e.g. \code{.Call("_korvel_korvelvdxlam0", y = y, z = z, ...)}, as long as the
+order is kept.
+}
+\arguments{
+\item{y}{numeric vector: the outcome, one value per observation, in any
+  order. Same length as \code{z}.}
+\item{z}{numeric vector: the running variable, one value per observation
+  (no missing values).}
+\item{tau}{numeric vector of the \eqn{K \ge 1}{K >= 1} cut-offs in strictly
+  increasing order. They split the data into \eqn{S = K + 1} segments:
+  segment 0 holds \code{z < tau[1]}, segment \eqn{j} holds
+  \code{tau[j] <= z < tau[j + 1]}, the last segment \code{z >= tau[K]}. An
+  observation exactly at a cut-off belongs to the segment above it, so it
+  counts as treated. Every segment must hold observations.}
+\item{W0}{\code{NULL}, or a numeric matrix with one row per observation (in
+  the order of \code{y}) whose columns enter linearly. All its columns form
+  one prior block with prior precision \code{t(W0) \%*\% W0} (times the
+  block's smoothness precision).}
+\item{W}{\code{NULL}, or a numeric matrix with one row per observation; each
+  column gets a prior block of its own: linear or a sum-to-zero spline,
+  as \code{nknots} says.}
+\item{p}{numeric, one value in [0, 1] per segment (length \eqn{S}): the
+  quantile probability, of the segment's own observations, that sets the
+  band of fine knots next to the cut-off. Segment 0 (left of \code{tau[1]})
+  has the band from its \code{p[1]}-quantile up to the cut-off, so the band
+  holds the top \eqn{1 - p[1]}{1 - p[1]} of the left side; a segment right
+  of a cut-off has the band from the cut-off up to its \code{p[j]}-quantile,
+  the bottom \code{p[j]} of its observations. \code{c(0.8, 0.2)} puts 20\%
+  of each side into the band. A quantile equal to the segment's extreme
+  observation gives a band of width 0 and no near grid.}
+\item{mz}{integer, one value \eqn{\ge 2}{>= 2} per segment: the number of
+  points of the equally spaced grid from the end of the band out to the
+  segment's extreme observation. Grid points become knots where enough
+  observations lie between them (see \code{nminfar}), so a segment gets at
+  most \code{mz - 1} far knots. Typical: 4 to 8.}
+\item{mzdel}{integer, one value per segment: the number of points of the
+  fine grid inside the band next to the cut-off, which gets at most
+  \code{mzdel - 1} knots besides the cut-off; 0 switches the band off, 1 is
+  refused. Typical: 2 to 4.}
+\item{nknots}{\code{NULL}, or integer with one value per column of \code{W}
+  (read only when \code{W} is given): 4 or fewer enters the column linearly
+  (one coefficient), 5 or more gives it a sum-to-zero cubic spline with that
+  many knots (one coefficient fewer than knots).}
+\item{quant}{a single integer. It is read as 0 whatever is passed: the
+  knots always come from the near and far grids above. Pass \code{0L}.}
+\item{quantflag}{integer with one value per column of \code{W} (pass
+  \code{integer(0)} without \code{W}): 1 places that column's knots at
+  equally spaced sample quantiles, any other value walks an equally spaced
+  grid from its smallest to its largest value.}
+\item{nminfar}{integer, one value \eqn{\ge 0}{>= 0} per segment: a far grid
+  point becomes a knot only when the stretch since the previous knot holds
+  more than \code{nminfar} observations; sparser stretches move the knot
+  outwards. Typical: 10 to 30.}
+\item{nminnear}{integer, one value \eqn{\ge 0}{>= 0} per segment: the same
+  minimum for the fine grid in the band. Typical: 5 to 10.}
+\item{beta0}{numeric: prior values. Two per segment, entries \eqn{2j+1,
+  2j+2} (R's 1-based positions) for segment \eqn{j = 0, \dots, K}; then
+  \code{ncol(W0)} values for the \code{W0} coefficients (with \code{W0});
+  then, per column of \code{W}, one value (linear column) or two (spline
+  column). The two values of a segment are the prior means of its anchor
+  pair: the two ordinates at the segment's end away from the cut-off (the
+  two leftmost knots of segment 0, the two rightmost knots of a segment
+  right of a cut-off). Their prior precision is the 2 x 2 block of the
+  segment's \eqn{V'V} (\eqn{V} the segment's spline basis at its
+  observations) times the smoothness precision. Without covariates every
+  other ordinate has prior mean 0; with \code{W0} or \code{W} the prior mean
+  of the segment is the straight line through the anchor pair. Set them to
+  the level of \code{y} at the far ends of each side (or centre \code{y} and
+  use zeros).}
+\item{lam0}{\code{NULL}, or numeric with one value per prior block (length
+  \eqn{L}, below): the prior mean, and starting value, of each block's
+  standardised smoothness precision. \code{NULL} takes, per block, the
+  larger of 0.5 and the smallest diagonal element of the block's base prior
+  covariance (reported in \code{priormsdls$lam}).}
+\item{lamsd}{numeric, one value per block (length \eqn{L}): the prior
+  standard deviation of each block's smoothness precision. Large values
+  (10) leave the smoothness to the data.}
+\item{lamc}{numeric, one value per block (length \eqn{L}): a divisor; the
+  smoothness precision that scales block \eqn{j}'s prior precision is
+  \eqn{\lambda_j = \lambda^*_j / c_j}{lam_j = lamst_j / lamc_j}, with the
+  gamma prior on \eqn{\lambda^*_j}{lamst_j}. Use 1.}
+\item{s2mean}{a single positive number: the prior mean of the error
+  variance (Student-t and mixture errors: of the squared scale
+  \eqn{\tau^2}{tau2}), in the units of \code{y} squared.}
+\item{s2sd}{a single positive number: its prior standard deviation. The
+  prior is inverse gamma with shape \eqn{a = s2mean^2/s2sd^2 + 2} and scale
+  \eqn{(a - 1) s2mean}, the same for both variances with \code{hetero}.}
+\item{distribution}{a single character string, compared exactly and
+  case-sensitively: \code{"gaussian"} or \code{"t"}; any other text
+  selects the Dirichlet-process scale mixture with separate variances and
+  the Student-t sampler with a common variance (see Details).}
+\item{nuval}{a single number, greater than 2 for the error variance to exist: the degrees of freedom of the
+  Student-t errors, and the parameter of the mixture's base measure
+  Gamma(\eqn{\nu/2}{nu/2}, rate \eqn{\nu/2}{nu/2}); fixed for the run. Read
+  only when \code{distribution} is not \code{"gaussian"} (may then be
+  \code{NULL}). Typical: 5.}
+\item{alphamean}{a single positive number: the prior mean of the
+  Dirichlet-process concentration parameter of each side; read only by the
+  mixture sampler. Typical: 1.}
+\item{alphasd}{a single positive number: its prior standard deviation
+  (gamma prior). Typical: 1.}
+\item{n0}{a single integer \eqn{\ge 0}{>= 0}: burn-in sweeps.}
+\item{m}{a single integer greater than 20: kept draws (every sweep after
+  the burn-in is kept; no thinning). Reduced runs for the marginal
+  likelihood add \code{m} sweeps (Gaussian) or \code{2 * m} sweeps
+  (Student-t, mixture).}
+\item{hetero}{logical, its first element read: \code{TRUE} (or \code{NA})
+  gives the observations left of the first cut-off (segment 0) one error
+  variance and all others a second one; \code{FALSE} one common variance.}
+}
+\details{
+\strong{Prior blocks.} The blocks come in this order: one per segment (the
+spline ordinates at the segment's knots), then one \code{W0} block when
+\code{W0} is given (however many columns it has), then one block per column of
+\code{W}. So \eqn{L = S + [W0 \mbox{ given}] + \mbox{ncol}(W)}{L = S + (1 if
+W0 given) + ncol(W)}; one cut-off without covariates has \eqn{L = 2}.
+\code{lam0}, \code{lamsd} and \code{lamc} need \eqn{L} values; \code{p},
+\code{mz}, \code{mzdel}, \code{nminfar} and \code{nminnear} need \eqn{S}.
+Block \eqn{j} has prior mean from \code{beta0} and prior precision
+\eqn{\lambda_j A_j}{lam_j A_j}, where \eqn{A_j} gives the two anchor ordinates
+the data-scaled precision above and every scaled second difference of the
+ordinates precision 1. The coefficient prior does not depend on the error
+variance. A difference is in the units of \code{y}, so \eqn{1/\sqrt{\lambda_j}}{1/sqrt(lam_j)} is its prior standard
+deviation: when \code{y} is rescaled by \eqn{c}, divide \code{lam0} and
+\code{lamsd} by \eqn{c^2}, multiply \code{s2mean} and \code{s2sd} by
+\eqn{c^2} and \code{beta0} by \eqn{c}.
+
+\strong{Knots.} Per segment a fine grid of \code{mzdel} points covers the band
+next to the cut-off and a coarse grid of \code{mz} points the rest; both are
+thinned where data are sparse (\code{nminnear}, \code{nminfar}). The
+cut-off itself is always a knot, and so is the segment's extreme observation:
+a segment has at most \code{mz + mzdel - 1} knots.
+The knots used are reported in \code{datls$Kls}, their numbers in
+\code{datls$kf}. A segment needs at least three knots.
+
+\strong{Sampler choice} (first element of \code{hetero} and the exact text of
+\code{distribution}):
+\tabular{lll}{
+  \code{hetero} \tab \code{distribution} \tab errors \cr
+  \code{TRUE}/\code{NA} \tab \code{"gaussian"} \tab Gaussian, one variance per side \cr
+  \code{TRUE}/\code{NA} \tab \code{"t"} \tab Student-t (\code{nuval}), one scale per side \cr
+  \code{TRUE}/\code{NA} \tab any other text \tab Dirichlet-process scale mixture, one per side \cr
+  \code{FALSE} \tab \code{"gaussian"} \tab Gaussian, one variance \cr
+  \code{FALSE} \tab \code{"t"} \tab Student-t (\code{nuval}), one scale \cr
+  \code{FALSE} \tab any other text \tab Student-t (\code{nuval}), one scale \cr
+}
+Only \code{"gaussian"} and \code{"t"} are names: \code{"Gaussian"} or
+\code{"normal"} run the mixture (with \code{hetero}) or the Student-t sampler
+(without). The sides of \code{hetero} are those of the first cut-off.
+
+\strong{Marginal likelihood.} \code{logmargls$logmarg} is the log marginal
+likelihood at the posterior means, from the posterior ordinates of the
+coefficients, the variance(s) and the smoothness precisions (Rao-Blackwell
+averages over the kept draws and reduced runs), with its numerical standard
+error \code{logmargls$nse}. Comparing the log marginal likelihoods of runs on
+the same data compares their knot settings, error distributions and priors;
+differences smaller than a few \code{nse} are not resolved, and the value
+depends on the priors (a vaguer prior lowers it).
+
+\strong{Output.} Progress lines go to R's console (they can be captured with
+\code{capture.output} or diverted with \code{sink}): a block every 10,000
+(Gaussian), 15,000 (Student-t) or 1,000 (mixture) sweeps, then the posterior
+means of the variances and smoothness precisions.
+
+\strong{Randomness.} All draws come from R's generator: \code{set.seed}
+reproduces a run exactly. Results do not depend on the number of threads
+(apart from the last bits of long sums).
+
+Requests that cannot run are refused with an R error, among them
+\code{y} and \code{z} of different lengths, \code{m} of 20 or fewer, a
+negative \code{n0}, an empty segment, a \code{p} outside [0, 1], too few
+knots for a segment, per-segment or per-block vectors that are too short.
+
+The result has class \code{"korvel"} but no print method: printing it writes
+every element (the data set and the draws). Look at it with
+\code{str(fit, max.level = 1)} and print single elements.
+}
+\value{
+A list of class \code{"korvel"} with ten elements, in this order. Vectors
+of the native side arrive as one-column matrices.
+\item{estimationmethod}{character: eleven report labels (text only, no
+  values joined to them).}
+\item{datls}{list: the data set \strong{in segment order} (the observations
+  of segment 0 first, then segment 1, \dots; within a segment in input order).
+  Without covariates its 18 elements are
+  \describe{
+    \item{\code{y}, \code{z}}{the outcome and the running variable in segment order;}
+    \item{\code{X}}{the design matrix: \code{Bz}, with \code{Bw} to its right when there are covariates;}
+    \item{\code{Bls}}{list of the segments' spline bases (only without covariates);}
+    \item{\code{tau}}{the cut-offs as given;}
+    \item{\code{x}}{segment number (0, 1, \dots) of every observation;}
+    \item{\code{Bz}}{spline value basis at the observations, block-diagonal by segment;}
+    \item{\code{Bzf}}{the basis at the cut-offs: rows \eqn{2i-1} and \eqn{2i} hold the segments left and right of cut-off \eqn{i} (\eqn{i = 1, \dots, K}) evaluated at that cut-off;}
+    \item{\code{AinvC}}{block-diagonal map from a segment's ordinates to its slopes at the knots;}
+    \item{\code{z0p}, \code{z1p}}{the ends of the band at the first cut-off, \code{tau[1] - del[1]} and \code{tau[1] + del[2]};}
+    \item{\code{del}}{the band width of each segment;}
+    \item{\code{mz}, \code{mzdel}}{as given;}
+    \item{\code{indls}}{list: per segment the 1-based positions of its observations in the input \code{y}, \code{z}: \code{y[unlist(fit$datls$indls)]} equals \code{fit$datls$y}, and \code{g[order(unlist(fit$datls$indls))]} puts a vector \code{g} in segment order back into input order;}
+    \item{\code{kf}}{coefficients per block;}
+    \item{\code{nnf}}{observations per segment;}
+    \item{\code{Kls}}{list of the knot vectors of the segments (with \code{W}, one entry per block, a single 0 for the \code{W0} block and linear columns).}
+  }
+  With \code{W0} and/or \code{W} (19 or 20 elements) \code{Bls} is absent
+  and \code{W0}, \code{W} (rows in segment order) follow \code{tau}, and
+  \code{Bw} (the covariate columns of \code{X}) follows \code{z}.}
+\item{datintls}{list: \code{n} (observations), \code{nf} (rows of
+  \code{Bzf}, \eqn{2K}), \code{n0}, \code{p}, \code{m}, \code{quant} (always
+  0), \code{hetero} (as given).}
+\item{atesummary}{numeric matrix, one row per cut-off: posterior summary
+  of the treatment effect (the right limit minus the left limit of the
+  regression function at the cut-off), with the columns \code{postmean},
+  \code{postsd}, \code{postmedian}, \code{lower} (2.5\% quantile),
+  \code{upper} (97.5\% quantile) and \code{ineff} (inefficiency factor:
+  draws divided by coda's effective sample size).}
+\item{atem}{the effect draws as a coda \code{mcmc} object: one row per kept
+  draw, one column per cut-off.}
+\item{datgls}{list of the posterior mean and standard deviation of the
+  regression function: \code{ghat}, \code{gsd} at every observation, in
+  segment order (the rows of \code{datls$y}); \code{gtau}, \code{gtausd} at
+  the cut-offs, rows \eqn{2i-1} and \eqn{2i} the left and right limits at
+  cut-off \eqn{i} (so \code{gtau[2] - gtau[1]} is the posterior mean
+  effect at the first cut-off). These are pointwise.}
+\item{thetasummaryls}{list of posterior summary tables with the columns of
+  \code{atesummary}: \code{beta} (one row per coefficient, in the column
+  order of \code{datls$X}: the ordinates of segment 0 at its knots, then of
+  segment 1, \dots, then the covariate coefficients), \code{s2m} (the error
+  variance; two rows, left and right, with \code{hetero}; for Student-t and
+  mixture errors the variance \eqn{\nu\tau^2/(\nu-2)}{nu tau2/(nu - 2)}),
+  \code{lam} (one row per block: \eqn{\lambda_j}{lam_j}).}
+\item{thetamls}{list of the draws as coda \code{mcmc} objects (one row per
+  kept draw): \code{beta}, \code{s2}, \code{lam}.}
+\item{priormsdls}{list of the prior settings: \code{beta} (per coefficient
+  \code{priormean} and \code{priorsd}; the sd is
+  \eqn{\sqrt{diag(A_0) \cdot s2mean / lam0}}{sqrt(diag(A0) s2mean / lam0)}
+  for \code{"gaussian"}, \eqn{\sqrt{diag(A_0) / lam0}}{sqrt(diag(A0) / lam0)}
+  otherwise), \code{s2} (\code{s2mean}, \code{s2sd}), \code{lam}
+  (\code{lam0} as used, \code{lamsd}), \code{beta0r_} (stacked prior mean),
+  \code{v0_}, \code{d0_} (the variance prior: inverse gamma with shape
+  \code{v0_/2}, scale \code{d0_/2}), \code{a0_}, \code{b0_} (per block the
+  gamma prior of \eqn{\lambda^*_j}{lamst_j}: shape \code{a0_/2}, rate
+  \code{b0_/2}), \code{A0_}, \code{A0inv_} (block-diagonal base prior
+  covariance and precision, before the smoothness precisions).}
+\item{logmargls}{list: \code{distribution} (as given), \code{nuval} (the
+  degrees of freedom used; \code{NA} for \code{"gaussian"}), \code{logmarg},
+  \code{loglik}, \code{priors2}, \code{priorbeta}, \code{priorlam0},
+  \code{priorlam1}, \code{pdfs2}, \code{pdfb}, \code{pdflam}, \code{nse}:
+  the log marginal likelihood, the log-likelihood, log prior densities and
+  log posterior ordinates at the posterior means, and the numerical standard
+  error. \code{priorlam0} and \code{priorlam1} are always \code{NA};
+  \code{priors2} and \code{pdfs2} are \code{NA} for Student-t and mixture
+  errors (their scale terms enter \code{logmarg} but are not listed).}
+}
+\note{
+The draw objects need the coda package attached; \code{library(korvel)}
+attaches it.
+}
+\seealso{
+\code{\link{korvel-package}}, \code{\link{summaryout}},
+\code{\link[coda]{mcmc}}, \code{\link[coda]{HPDinterval}}.
+}
+\examples{
+set.seed(20261221)
+n <- 500
+z <- runif(n, -1, 1)
+g <- function(z) ifelse(z < 0, 0.5 + 0.8 * sin(2 * z), 1.5 + 0.6 * z - 0.8 * z^2)
+y <- g(z) + rnorm(n, sd = 0.3)            # true effect at 0: 1
+
+fit <- .Call("_korvel_korvelvdxlam0",
+             y, z, 0,                     # y, z, tau
+             NULL, NULL,                  # W0, W: no covariates
+             c(0.8, 0.2),                 # p: 20\% of each side in the band
+             c(6L, 6L), c(3L, 3L),        # mz, mzdel
+             NULL, 0L, integer(0),        # nknots, quant, quantflag
+             c(20L, 20L), c(10L, 10L),    # nminfar, nminnear
+             c(0, 0, 0, 0),               # beta0
+             NULL, c(10, 10), c(1, 1),    # lam0 (default), lamsd, lamc
+             0.1, 1,                      # s2mean, s2sd
+             "gaussian", 5,               # distribution, nuval
+             1, 1,                        # alphamean, alphasd
+             200L, 1000L, FALSE)          # n0, m, hetero
+
+fit$atesummary                            # the effect at the cut-off
+coda::HPDinterval(fit$atem)
+fit$datgls$gtau                           # left and right limits
+fit$datls$kf                              # knots per segment
+fit$logmargls$logmarg
+
+## Fewer far knots on the same data, compared by the log marginal likelihood
+## (differences within a few nse are not resolved)
+fit4 <- .Call("_korvel_korvelvdxlam0", y, z, 0, NULL, NULL, c(0.8, 0.2),
+              c(4L, 4L), c(3L, 3L), NULL, 0L, integer(0), c(20L, 20L),
+              c(10L, 10L), c(0, 0, 0, 0), NULL, c(10, 10), c(1, 1), 0.1, 1,
+              "gaussian", 5, 1, 1, 200L, 1000L, FALSE)
+rbind(mz6 = unlist(fit$logmargls[c("logmarg", "nse")]),
+      mz4 = unlist(fit4$logmargls[c("logmarg", "nse")]))
+}
+\keyword{models}
+\keyword{regression}

@@ -381,6 +381,85 @@ double psimoments(int seed, const st::settings& p, double& vpsi) {
     return psiprior_(p.s2mean, p.s2sd, vpsi);
 }
 
+// The whole run step by step with the blocks' routines, in the order of the
+// draws: the prior moments of psi, the discarded joint start draw, the main
+// sweeps (psi step, weights, beta, smoothness), reduced run 1 (psi step with
+// the numerator term, weights, beta) and reduced run 2 (denominator term,
+// weights, beta with its ordinate), every ordinate at psi* and exp(psi*).
+zelreg plainmh(const st::design& d, int n0, int m, const st::settings& p) {
+    const arma::vec& y = d.y;
+    const arma::mat& X = d.X;
+    const int n = X.n_rows, k = X.n_cols, L = d.kf.n_elem;
+    const double nu = p.nu, a = p.s2mean * p.s2mean / (p.s2sd * p.s2sd) + 2.0;
+    double vpsi = 0.0, unused = 0.0;
+    const double mpsi = psiprior_(p.s2mean, p.s2sd, vpsi);
+    arma::vec a0, nu1(L), d1(L), lam = p.lam0 / p.lamc, lamst, b1, se;
+    const arma::vec b0 = paramgv_(p.lam0, p.lamsd, a0), zero(k, arma::fill::zeros);
+    arma::mat B0inv = makeB0inv_(d.A0inv, lam, d.kf, k, L), B1, B1inv;
+    betas2reggen1_(arma::dot(y, y), X.t() * y, n, X.t() * X, k, d.beta0r, B0inv * d.beta0r,
+                   B0inv, 2.0 * a, 2.0 * (a - 1.0) * p.s2mean, zero, 0.0, 0);
+    arma::vec beta = ols_(y, X, unused, se);
+    double psi = 0.0, vq = 0.0, ord = 0.0;
+    int accepted = 0;
+    const auto psistep = [&](double from, int steps, double star, int flag, double& term) {
+        const arma::vec e = y - X * beta;
+        const double psihat = newtonraphsontpsi_(from, e, nu, steps, vq);
+        psi = psigenmh_(e, psi, nu, mpsi, vpsi, 10.0, psihat, vq, 1 / vq, star, flag, accepted,
+                        term);
+    };
+    const auto coefficients = [&](double tau2, const arma::vec& star, int flag) {
+        const arma::vec w = lamreggen_(y, n, X, beta, tau2, nu);
+        beta = betareggen_(y % w, n, X.each_col() % w, k, tau2, B0inv * d.beta0r, B0inv, star,
+                           flag, b1, B1, B1inv, ord);
+    };
+    arma::mat bs(k, m), lams(L, m), lamsts(L, m), nu1s(L, m), d1s(L, m);
+    arma::rowvec ps(m);
+    for (int g = 0; g < n0 + m; ++g) {
+        psistep(psi, 4, 0.0, 0, unused);
+        B0inv = makeB0inv_(d.A0inv, lam, d.kf, k, L);
+        coefficients(std::exp(psi), zero, 0);
+        lamst = lamstgen_(beta, d.beta0ls, d.cholA0invls, d.kf, a0, b0, L, p.lamc, nu1, d1, lam);
+        if (g < n0) continue;
+        bs.col(g - n0) = beta;
+        ps(g - n0) = psi;
+        lams.col(g - n0) = lam;
+        lamsts.col(g - n0) = lamst;
+        nu1s.col(g - n0) = nu1;
+        d1s.col(g - n0) = d1;
+    }
+    const arma::vec bstar = arma::mean(bs, 1), lamstar = arma::mean(lams, 1),
+                    lamststar = arma::mean(lamsts, 1);
+    const double psistar = arma::mean(ps);
+    zelreg r;
+    r.beta = bs;
+    r.psi = ps;
+    arma::rowvec lp(m, arma::fill::zeros), num(m), den(m), w;
+    for (int j = 0; j < L; ++j) lp += pdfg1r_(lamststar(j), nu1s.row(j) / 2, d1s.row(j) / 2);
+    r.pdflam = pdfavg_(lp, w);
+    B0inv = makeB0inv_(d.A0inv, lamstar, d.kf, k, L);
+    for (int i = 0; i < m; ++i) {
+        psistep(psi, 3, psistar, 1, num(i));
+        coefficients(std::exp(psi), zero, 0);
+    }
+    for (int i = 0; i < m; ++i) {
+        const arma::vec e = y - X * beta;
+        const double psihat = newtonraphsontpsi_(psistar, e, nu, 3, vq);
+        den(i) = rst_(e, nu, mpsi, vpsi, 10.0, psihat, vq, 1 / vq, psistar);
+        coefficients(std::exp(psistar), bstar, 1);
+        lp(i) = ord;
+    }
+    r.pdfb = pdfavg_(lp, w);
+    r.pdfpsi = std::log(arma::mean(num) / arma::mean(den));
+    r.loglik = likregt_(y, X, bstar, std::exp(psistar), nu);
+    r.priorbeta = pdfmvn1_(bstar, d.beta0r, B0inv);
+    r.priorpsi = pdfnor1_(psistar, mpsi, vpsi);
+    r.priorlam = 0.0;
+    for (int j = 0; j < L; ++j) r.priorlam += pdfg1_(lamststar(j), a0(j) / 2, b0(j) / 2);
+    r.logmarg = r.loglik + r.priorbeta + r.priorlam + r.priorpsi -
+                (r.pdflam + r.pdfpsi + r.pdfb);
+    return r;
+}
+
 }  // namespace
 
 // Before sweep 0: the 10,000 prior draws of psi's moments and the discarded
@@ -426,6 +505,27 @@ TEST(SmoothingStudentMH, FirstSweepFollowsRsGenerator) {
     const arma::vec replay = rh::vec("replay");
     expectfirstsweep(r, replay);
     EXPECT_NEAR(r.psi(0, 0), std::log(replay(12)), 1e-10);
+}
+
+// The sampler's draws, ordinates and stream are those of the step-by-step run.
+TEST(SmoothingStudentMH, EqualsPlainRunOfTheSteps) {
+    const st::design d = mhdesign(93, 80);
+    st::settings p = mhsettings();
+    p.lamc = {0.5, 3.0};
+    p.nu = 6.0;
+    const zelreg ours = st::quiet(94, [&] { return runmh(d, 3, 30, p); });
+    const double u1 = rh::num("runif(1)");
+    rh::set_seed(94);
+    const zelreg plain = plainmh(d, 3, 30, p);
+    EXPECT_EQ(u1, rh::num("runif(1)"));
+    EXPECT_LT(arma::abs(ours.beta - plain.beta).max(), 1e-9);
+    EXPECT_LT(arma::abs(ours.psi - plain.psi).max(), 1e-10);
+    EXPECT_NEAR(ours.pdflam, plain.pdflam, 1e-8);
+    EXPECT_NEAR(ours.pdfpsi, plain.pdfpsi, 1e-8);
+    EXPECT_NEAR(ours.pdfb, plain.pdfb, 1e-8);
+    EXPECT_NEAR(ours.loglik, plain.loglik, 1e-8);
+    EXPECT_NEAR(ours.priorpsi, plain.priorpsi, 1e-10);
+    EXPECT_NEAR(ours.logmarg, plain.logmarg, 1e-7);
 }
 
 // The members it writes; tau2 = exp(psi) draw by draw; the likelihood and

@@ -249,6 +249,8 @@ TEST(SmoothingStudentTwoBlocks, RefusedBeforeTheRun) {
 // Additive covariate design
 // ---------------------------------------------------------------------------
 
+// Sweep 0 from the least-squares start replayed in R; the same seed gives
+// the same run.
 TEST(SmoothingStudentAdditive, FirstSweepFollowsRsGenerator) {
     const additive a = makeadditive(71, 80);
     st::settings p = threeblocks();
@@ -258,6 +260,12 @@ TEST(SmoothingStudentAdditive, FirstSweepFollowsRsGenerator) {
     const zelreg& b = a.basis;
     rh::set_seed(72);
     expectfirstsweep(r, replayfirstsweep(a.y, b.X, b.A0inv_, b.kf, b.cholA0invls, b.beta0r_, p));
+
+    const zelreg again = st::quiet(72, [&] { return runk0(a, 0, 25, p); });
+    EXPECT_TRUE(arma::approx_equal(r.beta, again.beta, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(r.lam, again.lam, "absdiff", 0.0));
+    EXPECT_EQ(r.logmarg, again.logmarg);
+    EXPECT_EQ(r.nse, again.nse);
 }
 
 // One block per covariate block; the members of the common-scale sampler;

@@ -60,15 +60,17 @@ public:
 
 private:
     // The Newton mode and the proposal's squared scale vq; a mode or a
-    // curvature that is not finite (residuals all zero, or a search that ran
-    // away) would make every proposal NaN and is refused.
+    // curvature that is not finite (residuals all zero, or steps that ran
+    // away from a start far from the mode) would make every proposal NaN and
+    // is refused.
     double mode(const arma::Col<double>& e, double from, int steps, double& vq) const {
         const double psihat = newtonraphsontpsi_(from, e, nu, steps, vq);
         if (!std::isfinite(psihat) || !std::isfinite(vq) || vq <= 0.0) {
             std::ostringstream o;
-            o << who << ": the Newton search for the mode of the log scale psi ended at psi = "
-              << psihat << " with proposal variance " << vq << " (from psi = " << from
-              << "); the residuals give the scale no finite mode";
+            o << who << ": the " << steps << " Newton steps for the mode of the log scale psi "
+              << "from psi = " << from << " ended at psi = " << psihat
+              << " with proposal variance " << vq << ", which give no proposal (the residuals "
+              << "are all zero, or their squared scale is far from exp(psi) at the start)";
             throw std::runtime_error(o.str());
         }
         return psihat;

@@ -4,6 +4,8 @@
 #include "distributions/distributions.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 arma::Mat<double> regdpmuis2ilamgen_(arma::Col<double> e, arma::Col<int> labels,
                                      arma::Col<double> counts, double h, double nu0,
@@ -11,13 +13,16 @@ arma::Mat<double> regdpmuis2ilamgen_(arma::Col<double> e, arma::Col<int> labels,
                                      arma::Col<double>& sd, arma::Col<double>& invsd) {
     const int K = labels.max();
     const arma::uword n = labels.n_elem;
-    const arma::uword Kn = K > 0 ? K : 0;
+    if (labels.min() < 1)
+        throw std::invalid_argument("regdpmuis2ilamgen_: cluster labels must lie in 1.." +
+                                    std::to_string(K) + ", got " +
+                                    std::to_string(labels.min()));
+    const arma::uword Kn = K;
     // Per cluster: members, sum and sum of squares of the residuals.
     arma::Col<double> members(Kn, arma::fill::zeros), sum(Kn, arma::fill::zeros),
         ssq(Kn, arma::fill::zeros);
     for (arma::uword i = 0; i < n; ++i) {
         const int k = labels(i);
-        if (k < 1) continue;
         members(k - 1) += 1.0;
         sum(k - 1) += e(i);
         ssq(k - 1) += e(i) * e(i);
@@ -36,7 +41,6 @@ arma::Mat<double> regdpmuis2ilamgen_(arma::Col<double> e, arma::Col<int> labels,
     }
     for (arma::uword i = 0; i < n; ++i) {
         const int k = labels(i);
-        if (k < 1) continue;
         theta(i, 0) = out(0, k - 1);
         theta(i, 1) = out(1, k - 1);
     }

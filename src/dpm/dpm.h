@@ -153,6 +153,30 @@ double dpmmeanvarsteps_(smoothpart& part, dpmmeanvarmix& mix, double aalpha, dou
 void dpmmeanvarcarry_(const smoothpart& part, dpmmeanvarmix& mix, const arma::Col<double>& beta);
 
 // ---------------------------------------------------------------------------
+// Dirichlet-process mean-and-variance mixture sampler
+// ---------------------------------------------------------------------------
+
+// The spline regression y = X beta + mu_i + sqrt(s2_i) eps_i in one sample,
+// the pairs (mu_i, s2_i) from the mixture of dpmmeanvarmix with
+// concentration alpha ~ Gamma(mean alphamean, sd alphasd) and base measure
+// s2 ~ IG(mean s2mean, sd s2sd), mu | s2 ~ N(0, kappa s2); smoothness priors
+// as in dpmregnufixedlamk_; burnin sweeps, then ndraws kept draws (more than
+// 20), which are also the reduced run's length and the likelihood's number
+// of orderings.  Reads neither A0invls, A0_ nor A0ls.  Returns beta, lam,
+// lambda, B0inv, a0_, b0_, loglik, priorbeta, priorlam, pdfb (the joint
+// ordinate of alpha and beta), pdflam, logmarg and nse, with v0_, d0_,
+// priortau2 and pdftau2 0; logmarg = loglik + priorbeta + priorlam +
+// prioralpha - (pdflam + pdfb), prioralpha not stored.
+zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                         arma::field<arma::Mat<double> > A0ls,
+                         arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                         double kappa, double s2mean, double s2sd, arma::Col<double> lam0,
+                         arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
+                         double alphasd, int burnin, int ndraws);
+
+// ---------------------------------------------------------------------------
 // One-sample Dirichlet-process scale-mixture sampler
 // ---------------------------------------------------------------------------
 

@@ -40,3 +40,129 @@ void dpmmeanvarcarry_(const smoothpart& part, dpmmeanvarmix& mix, const arma::Co
     mix.m = part.X * beta;
     std::swap(mix.theta, mix.thetai);
 }
+
+// ---------------------------------------------------------------------------
+// The sampler
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char* const mvwho = "dpmmuis2ireglamk_";
+const int mvprintevery = 500;     // main-run sweeps between progress blocks
+const int mvreducedevery = 1000;  // reduced-run sweeps between progress blocks
+
+void mvprintsweep(int g, const smoothframe& f, const dpmmeanvarmix& mix) {
+    smoothprintg_(g);
+    f.printsmoothness();
+    smoothprint_("this is alpha", mix.alpha);
+    smoothprint_("this is number of clusters");
+    smoothprint_(std::to_string(mix.counts.n_elem));
+    smoothprint_(smoothasterisks);
+}
+
+}  // namespace
+
+zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                         arma::field<arma::Mat<double> >, arma::Mat<double>,
+                         arma::field<arma::Mat<double> >,
+                         arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                         double kappa, double s2mean, double s2sd, arma::Col<double> lam0,
+                         arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
+                         double alphasd, int burnin, int ndraws) {
+    // Every setting is checked before the first draw.
+    smoothcheckdata_(y, X, beta0r_, mvwho);
+    if (y.is_empty()) throw std::invalid_argument(std::string(mvwho) + ": y has no observations");
+    dpmcheckkappa_(kappa, mvwho);
+    double aalpha = 0.0, balpha = 0.0;
+    dpmalphaprior_(alphamean, alphasd, mvwho, aalpha, balpha);
+    // No variance store; ordinates of lamst and of (alpha, beta).
+    smoothframe f(mvwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                  lamc, burnin, ndraws, 0, 2);
+    const int n = static_cast<int>(y.n_elem), m = ndraws;
+    const arma::Col<double> unitvariance{1.0}, noscale;
+
+    // Start: the coefficients' posterior mean under unit error variance; one
+    // pair from the base measure (s2 ~ IG(nu0/2, delta0/2), mu | s2 ~
+    // N(0, kappa s2)) shared by every observation.
+    std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
+    smoothpart& part = parts[0];
+    arma::Col<double> beta = arma::solve(part.c.XtX + f.B0inv, f.B0invb0 + part.c.Xty);
+    dpmmeanvarmix mix;
+    mix.kappa = kappa;
+    mix.nu0 = f.nu0;
+    mix.delta0 = f.d0;
+    const double s2start = rndig_(f.nu0 / 2.0, f.d0 / 2.0);
+    const double mustart = rndn_() * std::sqrt(s2start * kappa);
+    mix.theta.set_size(n, 2);
+    mix.theta.col(0).fill(mustart);
+    mix.theta.col(1).fill(s2start);
+    mix.m = part.X * beta;
+    mix.alpha = 10.0;
+
+    // Main run.
+    arma::Row<double> alphastore(m, arma::fill::zeros);
+    double unused = 0.0;
+    for (int g = 0; g < burnin + m; ++g) {
+        dpmmeanvarsteps_(part, mix, aalpha, balpha, 0, 0.0);
+        f.setprior();
+        beta = smoothpartsbeta_(parts, unitvariance, f, f.betastar, 0, unused);
+        f.drawsmoothness(beta);
+        if (smoothreport_(g, mvprintevery)) mvprintsweep(g, f, mix);
+        f.keep(g, beta, noscale);
+        if (g >= burnin) alphastore(g - burnin) = mix.alpha;
+        dpmmeanvarcarry_(part, mix, beta);
+    }
+
+    // Posterior means and the smoothness ordinate; the prior fixed at lam*.
+    f.posteriormeans();
+    const double alphastar = arma::mean(alphastore);
+    f.printmeans("");
+    smoothprint_("alpha", alphastar);
+    smoothprint_(smoothasterisks);
+    smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
+    const double pdflam = f.smoothordinate();
+    f.fixprior();
+
+    // Reduced run: the joint ordinate of (alpha, beta) is the mean of
+    // f_alpha(alpha*) N(beta*; b1, B1) over the sweeps.
+    const double pdfb = f.reducedrun(1, [&](int r) {
+        const double fa = dpmmeanvarsteps_(part, mix, aalpha, balpha, 1, alphastar);
+        double lb = 0.0;
+        beta = smoothpartsbeta_(parts, unitvariance, f, f.betastar, 1, lb);
+        if (smoothreport_(r, mvreducedevery)) {
+            smoothprint_("this is g in second reduced run" + std::to_string(r + 1));
+            smoothprint_("this is pdfalph", fa);
+            smoothprint_("this is pdfb", lb);
+            smoothprint_(smoothasterisks);
+        }
+        dpmmeanvarcarry_(part, mix, beta);
+        return std::log(fa) + lb;
+    });
+
+    // Likelihood at the posterior means, the mixture integrated out, over
+    // one random ordering per kept draw.
+    smoothprint_("calculating log-likelihood by Ondrey and Varnel (2003)...");
+    const arma::Row<double> lk = likdp3muis2i_(part.y, part.X * f.betastar, alphastar, kappa,
+                                               f.nu0, f.d0, m);
+    smoothprint_("done ");
+    smoothprint_("calculating marginal likelihood and various summaries ");
+    arma::Row<double> w;
+
+    zelreg r;
+    f.fill(r);
+    r.v0_ = 0.0;
+    r.d0_ = 0.0;
+    r.priortau2 = 0.0;
+    r.pdftau2 = 0.0;
+    r.loglik = pdfavg_(lk, w);
+    r.priorbeta = f.priorbeta();
+    r.priorlam = f.priorlam();
+    r.pdfb = pdfb;
+    r.pdflam = pdflam;
+    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam,
+                                pdfg1_(alphastar, aalpha, balpha)},
+                               {r.pdflam, r.pdfb});
+    r.nse = f.nse();
+    return r;
+}

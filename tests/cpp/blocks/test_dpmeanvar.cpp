@@ -2,11 +2,12 @@
 #include "blocks_testing.h"
 
 #include <cmath>
+#include <stdexcept>
 
 TEST(BlocksDpMeanVar, ClusterPairsMatchRInLabelOrder) {
-    arma::vec e = {0.5, -1.0, 2.0, 0.3, 9.0};
-    arma::Col<int> labels = {1, 3, 1, 3, 0};  // cluster 2 empty, observation 4 unlabelled
-    arma::mat theta(5, 3, arma::fill::value(7.0));
+    arma::vec e = {0.5, -1.0, 2.0, 0.3};
+    arma::Col<int> labels = {1, 3, 1, 3};  // cluster 2 empty
+    arma::mat theta(4, 3, arma::fill::value(7.0));
     arma::vec sd, inv;
     const double h = 2.0, nu0 = 3.0, d0 = 1.5;
     rh::set_seed(4);
@@ -26,15 +27,29 @@ TEST(BlocksDpMeanVar, ClusterPairsMatchRInLabelOrder) {
     }
     EXPECT_EQ(theta(0, 0), pars(0, 0));
     EXPECT_EQ(theta(1, 1), pars(1, 2));
-    EXPECT_EQ(theta(4, 0), 7.0);  // unlabelled row untouched
     EXPECT_EQ(theta(0, 2), 7.0);  // third column untouched
-    ASSERT_EQ(sd.n_elem, 5u);
-    EXPECT_DOUBLE_EQ(sd(4), std::sqrt(7.0));
+    ASSERT_EQ(sd.n_elem, 4u);
+    EXPECT_DOUBLE_EQ(sd(3), std::sqrt(pars(1, 2)));
     EXPECT_DOUBLE_EQ(inv(2), 1.0 / std::sqrt(pars(1, 0)));
     EXPECT_ANY_THROW(regdpmuis2ilamgen_(e, arma::Col<int>(), arma::vec(), h, nu0, d0, theta, sd,
                                         inv));
-    arma::mat narrow(5, 1);
+    arma::mat narrow(4, 1);
     EXPECT_ANY_THROW(regdpmuis2ilamgen_(e, labels, arma::vec(), h, nu0, d0, narrow, sd, inv));
+}
+
+// A label below 1 names no cluster (its row would keep a stale pair):
+// refused before any draw.
+TEST(BlocksDpMeanVar, ClusterPairsRefuseLabelsOutsideTheClusters) {
+    const arma::vec e = {0.5, -1.0, 2.0};
+    arma::mat theta(3, 2, arma::fill::ones);
+    arma::vec sd, inv;
+    for (const arma::Col<int>& labels : {arma::Col<int>{2, 1, 0}, arma::Col<int>{1, -3, 1}}) {
+        const double after = bt::next_uniform_after(7, [&] {
+            EXPECT_THROW(regdpmuis2ilamgen_(e, labels, arma::vec(), 1.0, 3.0, 1.0, theta, sd, inv),
+                         std::invalid_argument);
+        });
+        EXPECT_EQ(after, bt::next_uniform_after_r(7, "NULL"));
+    }
 }
 
 // A one-member cluster: s2 ~ IG((1 + nu0)/2, (e^2/(1 + h) + d0)/2) and

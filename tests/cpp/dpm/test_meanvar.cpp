@@ -120,7 +120,7 @@ zelreg runmv(const st::design& d, int burnin, int ndraws, const mvpriors& p = mv
 
 zelreg quietmv(int seed, const st::design& d, int burnin, int ndraws,
                const mvpriors& p = mvpriors(), std::string* out = nullptr) {
-    return dt::quiet(seed, [&] { return runmv(d, burnin, ndraws, p); }, out);
+    return st::quiet(seed, [&] { return runmv(d, burnin, ndraws, p); }, out);
 }
 
 // The design of the smoothing suites with errors from a two-component
@@ -260,17 +260,17 @@ TEST(DpmMeanVarErrors, RefusedBeforeTheRun) {
     bad[6].s2mean = -0.1;
     bad[7].lamsd = {1.0, 0.0};
     bad[8].lam0 = {1.0, 0.0};
-    std::vector<std::function<void()> > cases;
-    for (const mvpriors& p : bad) cases.push_back([&, p] { runmv(d, 0, 30, p); });
-    cases.push_back([&] { runmv(d, 0, 20); });
-    cases.push_back([&] { runmv(d, -1, 30); });
+    std::vector<std::function<zelreg()> > cases;
+    for (const mvpriors& p : bad) cases.push_back([&, p] { return runmv(d, 0, 30, p); });
+    cases.push_back([&] { return runmv(d, 0, 20); });
+    cases.push_back([&] { return runmv(d, -1, 30); });
     st::design rows = d;
     rows.y = d.y.head(29);
-    cases.push_back([&] { runmv(rows, 0, 30); });
+    cases.push_back([&] { return runmv(rows, 0, 30); });
     st::design none = d;
     none.y.reset();
     none.X.reset();
     none.X.set_size(0, 12);
-    cases.push_back([&] { runmv(none, 0, 30); });
-    dt::expectrefusedbeforethedraws(cases);
+    cases.push_back([&] { return runmv(none, 0, 30); });
+    st::expectrefusedbeforerun(cases);
 }

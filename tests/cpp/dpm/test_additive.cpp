@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -249,7 +250,7 @@ TEST(DpmAdditive, RefusedBeforeTheRun) {
         SCOPED_TRACE(name(x));
         std::vector<std::function<zelreg()> > cases;
         const std::vector<settings>& own = x == mixture::scale ? scale : meanvar;
-        for (const std::vector<settings>* table : {&common, &own})
+        for (const std::vector<settings>* table : {&std::as_const(common), &own})
             for (const settings& s : *table)
                 cases.push_back([&, s] { return run(x, d, 0, 30, s); });
         cases.push_back([&] { return run(x, d, -1, 30); });

@@ -1,6 +1,7 @@
 // The data-set builders: bases at the observations and cut-offs, covariate
 // blocks and the prior blocks.
 #include "harness.h"
+#include "requests.h"
 #include "rddata/rddata.h"
 #include "splines/splines.h"
 
@@ -8,39 +9,11 @@
 
 namespace {
 
-// Knot settings shared by the segments.
-struct request {
-    arma::vec z, tau, p, beta0;
-    arma::Col<int> mz, mzdel, nminfar, nminnear;
-};
+using request = rdrequest;
 
-request onecutoff(int n = 400) {
-    rh::set_seed(21);
-    request r;
-    r.z = rh::vec("runif(" + std::to_string(n) + ", -1, 1)");
-    r.tau = {0};
-    r.p = {0.5, 0.5};
-    r.mz = {3, 3};
-    r.mzdel = {3, 3};
-    r.nminfar = {1, 1};
-    r.nminnear = {1, 1};
-    r.beta0 = {0.5, -0.25, 1.5, 2.0};
-    return r;
-}
+request onecutoff(int n = 400) { return rdonecutoff(n, 21); }
 
-request twocutoffs() {
-    rh::set_seed(22);
-    request r;
-    r.z = rh::vec("runif(900, -1, 2)");
-    r.tau = {0, 1};
-    r.p = {0.5, 0.5, 0.5};
-    r.mz = {3, 3, 3};
-    r.mzdel = {3, 3, 3};
-    r.nminfar = {1, 1, 1};
-    r.nminnear = {1, 1, 1};
-    r.beta0 = {0, 0, 0, 0, 0, 0};
-    return r;
-}
+request twocutoffs() { return rdtwocutoffs(22); }
 
 zelrddat build(const request& r, int quant = 0) {
     return makerddatOU_(r.z, r.tau, r.p, r.mz, r.mzdel, r.nminfar, r.nminnear, r.beta0, quant);

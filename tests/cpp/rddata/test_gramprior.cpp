@@ -1,6 +1,7 @@
 // Data sets with Gram-matrix priors on the segment ordinates.
 #include "expectmessage.h"
 #include "harness.h"
+#include "requests.h"
 #include "rddata/rddata.h"
 #include "splines/splines.h"
 
@@ -12,39 +13,17 @@
 
 namespace {
 
-struct request {
-    arma::vec z, tau, p, beta0, gscale;
-    arma::Col<int> mz, mzdel, nminfar, nminnear;
-    int quant = 0;
-};
+using request = rdrequest;
 
 request onecutoff(int n = 300) {
-    rh::set_seed(61);
-    request r;
-    r.z = rh::vec("runif(" + std::to_string(n) + ", -1, 1)");
-    r.tau = {0};
-    r.p = {0.5, 0.5};
-    r.mz = {3, 3};
-    r.mzdel = {3, 3};
-    r.nminfar = {1, 1};
-    r.nminnear = {1, 1};
-    r.beta0 = {0.5, -0.25, 1.5, 2.0};
+    request r = rdonecutoff(n, 61);
     r.gscale = {2.0, 0.5};
     return r;
 }
 
 request twocutoffs() {
-    rh::set_seed(62);
-    request r;
-    r.z = rh::vec("runif(900, -1, 2)");
-    r.tau = {0, 1};
-    r.p = {0.5, 0.5, 0.5};
-    r.mz = {3, 3, 3};
-    r.mzdel = {3, 3, 3};
-    r.nminfar = {1, 1, 1};
-    r.nminnear = {1, 1, 1};
+    request r = rdtwocutoffs(62);
     r.beta0 = {1, 2, 3, 4, 5, 6};
-    r.gscale = {1, 1, 1};
     return r;
 }
 

@@ -24,17 +24,44 @@ double thess_(double psi, arma::Col<double> e, double nu) {
     return arma::accu(t);
 }
 
+namespace {
+
+// L(psi) = sum_i [ -psi/2 - ((nu + 1)/2) log(1 + e_i^2 / q) ], q = exp(psi) nu.
+double tloglikpsi(double psi, const arma::Col<double>& e, double nu) {
+    const double q = std::exp(psi) * nu;
+    double s = 0.0;
+    for (const double ei : e) s += std::log1p(ei * ei / q);
+    return -0.5 * psi * static_cast<double>(e.n_elem) - 0.5 * (nu + 1) * s;
+}
+
+}  // namespace
+
+// Newton steps psi <- psi - g/h on the concave L.  From a start far from the
+// mode (a squared scale far from exp(psi)) the full step overshoots and the
+// iterates run away; a step that would lower L is halved until it does not
+// (at most 60 times), which leaves every step near the mode unchanged.
 double newtonraphsontpsi_(double psi, arma::Col<double> e, double nu, int niter, double& v) {
     if (niter < 1) {
         v = -0.0;
         return 0.0;
     }
+    const int maxhalvings = 60;
     double r = 0.0;
+    double L = tloglikpsi(psi, e, nu);
     for (int i = 0; i < niter; ++i) {
         const double g = tgrad_(psi, e, nu);
         const double h = thess_(psi, e, nu);
         r = 1.0 / h;
-        psi = psi - g * r;
+        double step = g * r;
+        double next = psi - step;
+        double Lnext = tloglikpsi(next, e, nu);
+        for (int k = 0; k < maxhalvings && !(Lnext >= L); ++k) {
+            step *= 0.5;
+            next = psi - step;
+            Lnext = tloglikpsi(next, e, nu);
+        }
+        psi = next;
+        L = Lnext;
     }
     v = -r;
     return psi;

@@ -361,8 +361,7 @@ TEST(SmoothingStudentAdditive, RefusedBeforeTheRun) {
 namespace {
 
 // Data of the design with errors three times as large (squared scale about
-// 0.8): the fixed Newton steps from psi = 0 reach the mode when the squared
-// scale is not far from 1 (see NoFiniteModeIsAnError).
+// 0.8).
 st::design mhdesign(int seed, int n, int M = 6) {
     st::design d = st::makedesign(seed, n, "t4", M);
     d.y *= 3.0;
@@ -664,26 +663,38 @@ TEST(SmoothingStudentMH, RecoversTheTruth) {
     EXPECT_NEAR(arma::mean(arma::vectorise(r.tau2)), 0.81, 0.3);  // scale 0.9 squared
 }
 
-// Residuals that give the log scale no finite mode end the run with a clear
-// error instead of a proposal of NaN: all residuals zero (the least-squares
-// start fits exactly), or a squared scale far from the start value 1, where
-// the four Newton steps from psi = 0 overshoot and run away.
+// Residuals that give the log scale no finite mode (all zero: the
+// least-squares start fits exactly) end the run with a clear error instead of
+// a proposal of NaN.
 TEST(SmoothingStudentMH, NoFiniteModeIsAnError) {
     st::design exact = st::makedesign(91, 40);
     exact.y.zeros();
-    const st::design small = st::makedesign(83, 60, "t4");  // squared scale about 0.09
-    const st::design* cases[] = {&exact, &small};
-    for (const st::design* d : cases) {
-        std::string message;
-        rh::capture_stdout([&] {
-            try {
-                runmh(*d, 0, 30);
-            } catch (const std::runtime_error& e) {
-                message = e.what();
-            }
-        });
-        EXPECT_NE(message.find("tregnufixedlamkMH_"), std::string::npos) << message;
-        EXPECT_NE(message.find("Newton"), std::string::npos) << message;
+    std::string message;
+    rh::capture_stdout([&] {
+        try {
+            runmh(exact, 0, 30);
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+    });
+    EXPECT_NE(message.find("tregnufixedlamkMH_"), std::string::npos) << message;
+    EXPECT_NE(message.find("Newton"), std::string::npos) << message;
+}
+
+// A squared scale far from the start value exp(0) = 1, where undamped Newton
+// steps from psi = 0 overshoot and run away: the run completes and finds it.
+TEST(SmoothingStudentMH, ScalesFarFromOne) {
+    for (const double factor : {1.0, 1000.0}) {
+        st::design d = st::makedesign(83, 200, "t4");  // squared scale about 0.09
+        d.y *= factor;
+        d.truth *= factor;
+        st::settings p = mhsettings();
+        p.s2mean = 0.09 * factor * factor;
+        p.s2sd = p.s2mean;
+        const zelreg r = st::quiet(93, [&] { return runmh(d, 100, 400, p); });
+        EXPECT_NEAR(arma::mean(arma::vectorise(r.tau2)) / (factor * factor), 0.09, 0.04)
+            << "factor " << factor;
+        EXPECT_TRUE(std::isfinite(r.logmarg)) << "factor " << factor;
     }
 }
 

@@ -56,6 +56,28 @@ TEST(ToolkitOptimise, NewtonRaphsonForTheLogScale) {
     }
 }
 
+// Residuals whose squared scale is far from exp(psi) at the start: the steps
+// never lower the log-likelihood, stay finite and reach its mode.
+TEST(ToolkitOptimise, NewtonRaphsonFromAFarStart) {
+    const auto L = [](double psi, const Col<double>& e, double nu) {
+        return arma::accu(-psi / 2 - (nu + 1) / 2 * arma::log1p(e % e / (std::exp(psi) * nu)));
+    };
+    for (const double scale : {0.3, 1e-3, 1e3}) {
+        const Col<double> e = scale * Col<double>{0.4, -1.1, 2.0, 0.2, -0.7, 1.5};
+        double v = 0;
+        double previous = 0;
+        for (int niter = 1; niter <= 4; ++niter) {
+            const double psi = newtonraphsontpsi_(0, e, 4, niter, v);
+            EXPECT_TRUE(std::isfinite(psi) && v > 0) << scale << " " << niter;
+            EXPECT_GE(L(psi, e, 4), L(previous, e, 4)) << scale << " " << niter;
+            previous = psi;
+        }
+        const double mode = newtonraphsontpsi_(0, e, 4, 60, v);
+        EXPECT_LT(std::abs(tgrad_(mode, e, 4)), 1e-9) << scale;
+        EXPECT_NEAR(mode, 2 * std::log(scale) + newtonraphsontpsi_(0, e / scale, 4, 60, v), 1e-9);
+    }
+}
+
 TEST(ToolkitOptimise, MaximiseHalvingExample) {
     Col<double> a = {1, 1, 1};
     Mat<double> m;

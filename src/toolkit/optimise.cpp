@@ -55,7 +55,9 @@ double newtonraphsontpsi_(double psi, arma::Col<double> e, double nu, int niter,
         double step = g * r;
         double next = psi - step;
         double Lnext = tloglikpsi(next, e, nu);
-        for (int k = 0; k < maxhalvings && !(Lnext >= L); ++k) {
+        // Near the mode L changes by less than its rounding: such steps stand.
+        const double floor = L - 1e-10 * (1.0 + std::abs(L));
+        for (int k = 0; k < maxhalvings && !(Lnext >= floor); ++k) {
             step *= 0.5;
             next = psi - step;
             Lnext = tloglikpsi(next, e, nu);

@@ -71,6 +71,8 @@ zelreg betas2reggen1_(double yty, arma::Col<double> Xty, int n, arma::Mat<double
 double s2regupdate_(arma::Col<double> e, int n, double nu0, double d0, double& nu1);
 double s2reggen_(arma::Col<double> e, int n, double nu0, double d0, double& nu1,
                  double& d1);
+// The same draw from the residual sum of squares ssr = e'e.
+double s2reggen_(double ssr, int n, double nu0, double d0, double& nu1, double& d1);
 double tau2reggen_(arma::Col<double> e, int n, double nu0, double d0, double& nu1,
                    double& d1);
 arma::Col<double> lamstgen_(arma::Col<double> beta, arma::field<arma::Col<double> > b0,

@@ -28,7 +28,12 @@ double s2regupdate_(arma::Col<double> e, int n, double nu0, double d0, double& n
 
 double s2reggen_(arma::Col<double> e, int n, double nu0, double d0, double& nu1,
                  double& d1) {
-    d1 = s2regupdate_(std::move(e), n, nu0, d0, nu1);
+    return s2reggen_(arma::dot(e, e), n, nu0, d0, nu1, d1);
+}
+
+double s2reggen_(double ssr, int n, double nu0, double d0, double& nu1, double& d1) {
+    nu1 = n + nu0;
+    d1 = ssr + d0;
     const double g = gammaconditional("s2reggen_", nu1, d1);
     return (d1 / 2.0) / g;
 }

@@ -193,8 +193,8 @@ public:
     // nu1 and d1 of that conditional are kept for the ordinate of s2*.
     void variancestep(const smoothpart& part, const arma::Col<double>& beta,
                       const smoothframe& f) {
-        s2_ = s2reggen_(smoothresiduals_(part, beta), static_cast<int>(part.y.n_elem), f.nu0,
-                        f.d0, nu1_, d1_);
+        s2_ = s2reggen_(smoothssr_(part, beta), static_cast<int>(part.y.n_elem), f.nu0, f.d0,
+                        nu1_, d1_);
     }
     arma::Col<double> scale() const { return {s2_}; }
     void keep(arma::uword j) {

@@ -32,7 +32,8 @@ double dpmmeanvarsteps_(smoothpart& part, dpmmeanvarmix& mix, double aalpha, dou
     double ord = 0.0;
     mix.alpha = alphadpmgen_(mix.thetai, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
     // Standardised data: (y_i - mu_i) / sd_i and x_i / sd_i.
-    part.c = smoothcrossprod_(part.X, arma::Col<double>(part.y - mix.thetai.col(0)), mix.invsd);
+    part.c = smoothcrossprod_(part.bands, part.X, arma::Col<double>(part.y - mix.thetai.col(0)),
+                              mix.invsd);
     return ord;
 }
 

@@ -31,7 +31,7 @@ double dpmmixsteps_(smoothpart& part, dpmscalemix& mix, double tau2, double nu, 
     const double eta = udpmgen_(mix.lamobs, mix.clusters, mix.alpha);
     double ord = 0.0;
     mix.alpha = alphadpmgen_(mix.lamobs, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
-    part.c = smoothcrossprod_(part.X, part.y, part.w);
+    part.c = smoothcrossprod_(part.bands, part.X, part.y, part.w);
     return ord;
 }
 

@@ -15,11 +15,69 @@
 #endif
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 const arma::uword crossrows = 256;  // rows of X per rank-k update
+const std::size_t bandsmax = 64;   // groups of rows worth their bookkeeping
+
+// Adds the weighted rows `rows` of [X(:, cols), y] to the upper triangle of
+// the (k + 1) x (k + 1) matrix C = [X'WX, X'Wy; ., y'Wy], k = X.n_cols: one
+// block of weighted rows [w_i x_i(cols)', w_i y_i] at a time, its outer
+// products summed by a symmetric rank-k update (dsyrk) into the group's own
+// (c + 1) x (c + 1) matrix, which is then added into C at the group's columns.
+void addweightedcross(const arma::Mat<double>& X, const arma::Col<double>& y,
+                      const arma::Col<double>& w, const arma::uvec& rows, const arma::uvec& cols,
+                      arma::Mat<double>& C) {
+    const arma::uword n = rows.n_elem, c = cols.n_elem, k = X.n_cols;
+    if (n == 0) return;
+    const int lda = static_cast<int>(std::min(crossrows, n));
+    const int kc = static_cast<int>(c + 1);
+    arma::Mat<double> block(lda, kc), G(kc, kc, arma::fill::zeros);
+    const double one = 1.0;
+    for (arma::uword r0 = 0; r0 < n; r0 += crossrows) {
+        const int nr = static_cast<int>(std::min(n, r0 + crossrows) - r0);
+        for (arma::uword j = 0; j < c; ++j) {
+            const double* x = X.colptr(cols(j));
+            double* b = block.colptr(j);
+            for (int r = 0; r < nr; ++r) b[r] = x[rows(r0 + r)] * w(rows(r0 + r));
+        }
+        double* b = block.colptr(c);
+        for (int r = 0; r < nr; ++r) b[r] = y(rows(r0 + r)) * w(rows(r0 + r));
+        F77_CALL(dsyrk)("U", "T", &kc, &nr, &one, block.memptr(), &lda, &one, G.memptr(), &kc
+                        FCONE FCONE);
+    }
+    for (arma::uword b = 0; b < c; ++b) {
+        for (arma::uword a = 0; a <= b; ++a) C(cols(a), cols(b)) += G(a, b);
+        C(cols(b), k) += G(b, c);
+    }
+    C(k, k) += G(c, c);
 }
+
+smoothcross crossfromupper(const arma::Mat<double>& C) {
+    const arma::uword k = C.n_rows - 1;
+    smoothcross out;
+    out.XtX = arma::symmatu(C.submat(0, 0, arma::size(k, k)));
+    out.Xty = C.submat(0, k, arma::size(k, 1));
+    out.yty = C(k, k);
+    return out;
+}
+
+// 0, 1, ..., n - 1.
+arma::uvec allindices(arma::uword n) {
+    arma::uvec v(n);
+    for (arma::uword i = 0; i < n; ++i) v(i) = i;
+    return v;
+}
+
+void checkweighted(const arma::Mat<double>& X, const arma::Col<double>& y,
+                   const arma::Col<double>& w) {
+    if (y.n_elem != X.n_rows || w.n_elem != X.n_rows)
+        throw std::invalid_argument("smoothcrossprod_: X, y and w differ in their number of rows");
+}
+}  // namespace
 
 smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y) {
     smoothcross c;
@@ -31,30 +89,57 @@ smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>
 
 smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y,
                              const arma::Col<double>& w) {
+    checkweighted(X, y, w);
+    const arma::uword k = X.n_cols;
+    arma::Mat<double> C(k + 1, k + 1, arma::fill::zeros);
+    addweightedcross(X, y, w, allindices(X.n_rows),
+                     allindices(k), C);
+    return crossfromupper(C);
+}
+
+smoothbands smoothbands_(const arma::Mat<double>& X) {
     const arma::uword n = X.n_rows, k = X.n_cols;
-    if (y.n_elem != n || w.n_elem != n)
-        throw std::invalid_argument("smoothcrossprod_: X, y and w differ in their number of rows");
-    // One block of weighted rows [w x_i', w y_i] at a time, its outer
-    // products added into the upper triangle of the (k + 1) x (k + 1) matrix
-    // C = [X'WX, X'Wy; ., y'Wy] by a symmetric rank-k update (dsyrk).
-    const int lda = static_cast<int>(std::max<arma::uword>(1, std::min(crossrows, n)));
-    const int kc = static_cast<int>(k + 1);
-    arma::Mat<double> block(lda, kc), C(kc, kc, arma::fill::zeros);
-    const double one = 1.0;
-    for (arma::uword r0 = 0; r0 < n; r0 += crossrows) {
-        const arma::uword r1 = std::min(n, r0 + crossrows) - 1;
-        const int nr = static_cast<int>(r1 - r0 + 1);
-        const arma::span rows(r0, r1), head(0, nr - 1);
-        for (arma::uword j = 0; j < k; ++j) block(head, j) = X(rows, j) % w(rows);
-        block(head, k) = y(rows) % w(rows);
-        F77_CALL(dsyrk)("U", "T", &kc, &nr, &one, block.memptr(), &lda, &one, C.memptr(), &kc
-                        FCONE FCONE);
+    std::map<std::vector<arma::uword>, std::size_t> index;
+    std::vector<std::vector<arma::uword> > rows;
+    std::vector<arma::uword> pattern, previous;
+    std::size_t group = 0;
+    for (arma::uword i = 0; i < n; ++i) {
+        pattern.clear();
+        for (arma::uword j = 0; j < k; ++j)
+            if (X(i, j) != 0.0) pattern.push_back(j);
+        if (i == 0 || pattern != previous) {
+            const auto found = index.emplace(pattern, rows.size()).first;
+            group = found->second;
+            if (group == rows.size()) rows.emplace_back();
+            previous = pattern;
+        }
+        rows[group].push_back(i);
     }
-    smoothcross c;
-    c.XtX = arma::symmatu(C.submat(0, 0, arma::size(k, k)));
-    c.Xty = C.submat(0, k, arma::size(k, 1));
-    c.yty = C(k, k);
-    return c;
+    smoothbands b;
+    if (rows.size() > bandsmax && rows.size() * crossrows > n) {
+        // Too many small groups: one group of every row and column.
+        b.rows.push_back(allindices(n));
+        b.cols.push_back(allindices(k));
+        return b;
+    }
+    b.rows.resize(rows.size());
+    b.cols.resize(rows.size());
+    for (const auto& entry : index) {
+        b.cols[entry.second] = arma::conv_to<arma::uvec>::from(entry.first);
+        b.rows[entry.second] = arma::conv_to<arma::uvec>::from(rows[entry.second]);
+    }
+    return b;
+}
+
+smoothcross smoothcrossprod_(const smoothbands& bands, const arma::Mat<double>& X,
+                             const arma::Col<double>& y, const arma::Col<double>& w) {
+    if (bands.rows.empty()) return smoothcrossprod_(X, y, w);
+    checkweighted(X, y, w);
+    const arma::uword k = X.n_cols;
+    arma::Mat<double> C(k + 1, k + 1, arma::fill::zeros);
+    for (std::size_t g = 0; g < bands.rows.size(); ++g)
+        addweightedcross(X, y, w, bands.rows[g], bands.cols[g], C);
+    return crossfromupper(C);
 }
 
 smoothcross smoothcrossscaled_(const smoothcross& c0, double s20, const smoothcross& c1,
@@ -76,16 +161,64 @@ void smoothbetamoments_(const arma::Mat<double>& P, const arma::Col<double>& v,
     b1 = B1 * (v + B0invb0);
 }
 
+namespace {
+
+// The normal full conditional N(b1, B1) from one Cholesky factorisation of
+// its precision B1inv = P + B0inv: a triangular F with F'F = B1inv gives
+// b1 = F^-1 F^-T (v + B0invb0), draws b1 + F^-1 z and
+// log N(x; b1, B1) = sum log F_jj - (k/2) log(2 pi) - |F (x - b1)|^2 / 2.
+// F is the upper Cholesky root of B1inv, or (lower) the reversed factor
+// J chol(J B1inv J) J, whose F^-T is the upper Cholesky root of B1.
+class betaconditional {
+public:
+    betaconditional(const arma::Mat<double>& P, const arma::Col<double>& v,
+                    const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv, bool lower)
+        : lower(lower) {
+        const arma::Mat<double> B1inv = P + B0inv;
+        if (lower)
+            F = arma::flipud(arma::fliplr(arma::chol(arma::flipud(arma::fliplr(B1inv)))));
+        else
+            F = arma::chol(B1inv);
+        b1 = solve(solvetransposed(v + B0invb0));
+    }
+
+    // b1 + F^-1 z with k standard normals z.
+    arma::Col<double> draw() const {
+        return b1 + solve(rndn_(static_cast<int>(b1.n_elem)));
+    }
+
+    double logdensity(const arma::Col<double>& x) const {
+        const arma::Col<double> z = F * (x - b1);
+        const double k = static_cast<double>(b1.n_elem);
+        return (arma::accu(arma::log(F.diag())) - (k * 0.5) * std::log(2.0 * arma::datum::pi)) -
+               arma::dot(z, z) * 0.5;
+    }
+
+private:
+    arma::Col<double> solve(const arma::Col<double>& r) const {  // F^-1 r
+        return lower ? arma::Col<double>(arma::solve(arma::trimatl(F), r))
+                     : arma::Col<double>(arma::solve(arma::trimatu(F), r));
+    }
+    arma::Col<double> solvetransposed(const arma::Col<double>& r) const {  // F^-T r
+        return lower ? arma::Col<double>(arma::solve(arma::trimatu(F.t()), r))
+                     : arma::Col<double>(arma::solve(arma::trimatl(F.t()), r));
+    }
+
+    bool lower;
+    arma::Mat<double> F;
+    arma::Col<double> b1;
+};
+
+}  // namespace
+
 arma::Col<double> smoothbetadraw_(const smoothcross& c, double s2,
                                   const arma::Col<double>& B0invb0,
                                   const arma::Mat<double>& B0inv,
                                   const arma::Col<double>& betastar, int flag,
                                   double& ordinate) {
-    arma::Mat<double> B1inv, B1;
-    arma::Col<double> b1;
-    smoothbetamoments_(c.XtX * (1.0 / s2), c.Xty * (1.0 / s2), B0invb0, B0inv, B1inv, B1, b1);
-    arma::Col<double> draw = rndmvn1_(b1, B1inv);
-    ordinate = flag == 1 ? pdfmvn1_(betastar, b1, B1inv) : 0.0;
+    const betaconditional b(c.XtX * (1.0 / s2), c.Xty * (1.0 / s2), B0invb0, B0inv, false);
+    arma::Col<double> draw = b.draw();
+    ordinate = flag == 1 ? b.logdensity(betastar) : 0.0;
     return draw;
 }
 
@@ -94,14 +227,10 @@ arma::Col<double> smoothbetadraw_(const smoothcross& c0, const smoothcross& c1, 
                                   const arma::Mat<double>& B0inv,
                                   const arma::Col<double>& betastar, int flag,
                                   double& ordinate) {
-    const smoothcross c = smoothcrossscaled_(c0, s20, c1, s21);
-    arma::Mat<double> B1inv, B1;
-    arma::Col<double> b1;
-    smoothbetamoments_(c.XtX, c.Xty, B0invb0, B0inv, B1inv, B1, b1);
-    const arma::Mat<double> R = arma::chol(B1);  // R'R = B1
-    const arma::Mat<double> z = rndn_(static_cast<int>(b1.n_elem), 1);
-    arma::Col<double> draw = b1 + R.t() * z;
-    ordinate = flag == 1 ? pdfmvn1_(betastar, b1, B1inv) : 0.0;
+    const arma::Mat<double> P = c0.XtX / s20 + c1.XtX / s21;
+    const betaconditional b(P, c0.Xty / s20 + c1.Xty / s21, B0invb0, B0inv, true);
+    arma::Col<double> draw = b.draw();
+    ordinate = flag == 1 ? b.logdensity(betastar) : 0.0;
     return draw;
 }
 

@@ -9,6 +9,7 @@
 std::vector<smoothpart> smoothparts_(arma::Col<double> y, arma::Mat<double> X) {
     std::vector<smoothpart> parts(1);
     parts[0].c = smoothcrossprod_(X, y);
+    parts[0].bands = smoothbands_(X);
     parts[0].y = std::move(y);
     parts[0].X = std::move(X);
     return parts;
@@ -22,7 +23,10 @@ std::vector<smoothpart> smoothparts_(const arma::Col<double>& y, const arma::Mat
     parts[0].X = X.rows(0, cut - 1);
     parts[1].y = y.rows(cut, n - 1);
     parts[1].X = X.rows(cut, n - 1);
-    for (smoothpart& p : parts) p.c = smoothcrossprod_(p.X, p.y);
+    for (smoothpart& p : parts) {
+        p.c = smoothcrossprod_(p.X, p.y);
+        p.bands = smoothbands_(p.X);
+    }
     return parts;
 }
 
@@ -42,13 +46,28 @@ arma::Col<double> smoothresiduals_(const smoothpart& part, const arma::Col<doubl
     return e;
 }
 
+namespace {
+// Below this share of y'y the cross-product form of e'e has lost too many
+// digits to cancellation, and the residuals are formed instead.
+const double ssrcancellation = 1e-3;
+}
+
+double smoothssr_(const smoothpart& part, const arma::Col<double>& beta) {
+    const smoothcross& c = part.c;
+    const double ssr =
+        c.yty - 2.0 * arma::dot(beta, c.Xty) + arma::dot(beta, c.XtX * beta);
+    if (ssr > ssrcancellation * c.yty) return ssr;
+    const arma::Col<double> e = smoothresiduals_(part, beta);
+    return arma::dot(e, e);
+}
+
 double smoothscalestep_(const std::vector<smoothpart>& parts, const arma::Col<double>& beta,
                         const smoothframe& f, arma::Col<double>& s2, bool ordinates,
                         const arma::Col<double>& star) {
     double sum = 0.0;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         double nu1 = 0.0, d1 = 0.0;
-        s2(p) = s2reggen_(smoothresiduals_(parts[p], beta), static_cast<int>(parts[p].y.n_elem),
+        s2(p) = s2reggen_(smoothssr_(parts[p], beta), static_cast<int>(parts[p].y.n_elem),
                           f.nu0, f.d0, nu1, d1);
         if (ordinates) sum += pdfig1_(star(p), nu1 / 2.0, d1 / 2.0);
     }
@@ -66,7 +85,7 @@ void smoothsweep_(const std::vector<smoothpart>& parts, smoothframe& f, arma::Co
 
 void smoothweighpart_(smoothpart& part, const arma::Col<double>& e, double tau2, double nu) {
     part.w = smoothtweights_(e, tau2, nu);
-    part.c = smoothcrossprod_(part.X, part.y, part.w);
+    part.c = smoothcrossprod_(part.bands, part.X, part.y, part.w);
 }
 
 void smoothweighparts_(std::vector<smoothpart>& parts, const arma::Col<double>& beta,

@@ -43,6 +43,22 @@ smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>
 smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y,
                              const arma::Col<double>& w);
 
+// The rows of a design grouped by the columns in which they are non-zero
+// (for the spline design one group a segment, with the covariates' columns),
+// found once per run.  With more than 64 groups of fewer than 256 rows on
+// average, one group of every row and column.
+struct smoothbands {
+    std::vector<arma::uvec> cols;  // non-zero columns of each group, ascending
+    std::vector<arma::uvec> rows;  // rows of each group, ascending
+};
+smoothbands smoothbands_(const arma::Mat<double>& X);
+
+// The weighted cross-products as above, in one pass over each group's rows
+// and non-zero columns: the zero blocks of X'diag(w^2)X are not visited.
+// With empty bands (none found), the pass over every column.
+smoothcross smoothcrossprod_(const smoothbands& bands, const arma::Mat<double>& X,
+                             const arma::Col<double>& y, const arma::Col<double>& w);
+
 // The sum of the cross-products of two parts, each divided by its variance:
 // the cross-products of [y0/sqrt(s20); y1/sqrt(s21)] and [X0/sqrt(s20); X1/sqrt(s21)].
 smoothcross smoothcrossscaled_(const smoothcross& c0, double s20, const smoothcross& c1,
@@ -242,6 +258,7 @@ struct smoothpart {
     arma::Mat<double> X;
     arma::Col<double> w;
     smoothcross c;
+    smoothbands bands;  // X's rows grouped by their non-zero columns
 };
 
 // The whole data as one part.
@@ -258,7 +275,13 @@ arma::Col<double> smoothpartsbeta_(const std::vector<smoothpart>& parts,
                                    double& ordinate);
 // Residuals of a part (weighted when the part carries weights).
 arma::Col<double> smoothresiduals_(const smoothpart& part, const arma::Col<double>& beta);
-// Variance draw of every part in order (s2reggen_ on its residuals); with
+// The residual sum of squares e'e of a part (weighted when the part carries
+// weights) from its cross-products, y'y - 2 beta'X'y + beta'X'X beta, which
+// costs nothing in n; from the residuals when the fit is so tight that the
+// difference would cancel (e'e below 1e-3 y'y).
+double smoothssr_(const smoothpart& part, const arma::Col<double>& beta);
+// Variance draw of every part in order (s2reggen_ on its residual sum of
+// squares, smoothssr_); with
 // ordinates, returns the sum of the log inverse-gamma full-conditional
 // densities at star, else 0.
 double smoothscalestep_(const std::vector<smoothpart>& parts, const arma::Col<double>& beta,

@@ -1,0 +1,122 @@
+// The fast paths of a sweep equal the straightforward computation: the
+// weighted cross-products over the design's groups of non-zero columns, and
+// the residual sum of squares from the cross-products.
+#include "smoothing_testing.h"
+#include "blocks/blocks.h"
+
+#include <cmath>
+
+namespace {
+
+// Two cut-offs (three segments of four ordinates each, zero outside the
+// row's segment) and two covariates, one of them a dummy (exact zeros), with
+// the rows in random order so that the segments' rows interleave.
+arma::mat cutoffsdesign(int n) {
+    rh::eval("z <- runif(" + std::to_string(n) + ", -1, 1)");
+    const arma::vec z = rh::vec("z");
+    const arma::vec u = rh::vec("rnorm(length(z))");
+    const arma::vec dummy = rh::vec("as.numeric(runif(length(z)) < 0.4)");
+    arma::mat X(n, 14, arma::fill::zeros);
+    for (int i = 0; i < n; ++i) {
+        const int s = z(i) < -0.3 ? 0 : (z(i) < 0.4 ? 1 : 2);
+        for (int j = 0; j < 4; ++j) X(i, 4 * s + j) = std::pow(z(i) + 1.5, j) + 0.1 * j;
+        X(i, 12) = u(i);
+        X(i, 13) = dummy(i);
+    }
+    return X;
+}
+
+double relerror(const arma::mat& a, const arma::mat& b) {
+    return arma::abs(a - b).max() / std::max(1.0, arma::abs(b).max());
+}
+
+}  // namespace
+
+// One group a segment and dummy value; the cross-products equal those of the
+// weighted copy; a design of many patterns falls back to one group; no rows.
+TEST(SmoothingFastPaths, BandsEqualWeightedCopy) {
+    rh::set_seed(31);
+    struct sample {
+        arma::mat X;
+        std::size_t groups;
+    };
+    const arma::mat sparse = arma::mat(rh::mat("matrix(rnorm(700 * 9), 700)")) %
+                             arma::mat(rh::mat("matrix(runif(700 * 9) < 0.5, 700)"));
+    const sample cases[] = {{cutoffsdesign(300), 6}, {sparse, 1}, {arma::mat(0, 5), 0}};
+    for (const sample& c : cases) {
+        const arma::uword n = c.X.n_rows;
+        const arma::vec y = rh::vec("rnorm(" + std::to_string(n) + ")");
+        const arma::vec w = rh::vec("sqrt(rchisq(" + std::to_string(n) + ", 5))");
+        const smoothbands b = smoothbands_(c.X);
+        ASSERT_EQ(b.rows.size(), c.groups) << n;
+        arma::uword covered = 0;
+        for (std::size_t g = 0; g < b.rows.size(); ++g) {
+            covered += b.rows[g].n_elem;
+            // Outside its columns a group's rows are zero.
+            arma::mat outside = c.X.rows(b.rows[g]);
+            outside.cols(b.cols[g]).zeros();
+            EXPECT_EQ(arma::abs(outside).max(), 0.0);
+        }
+        EXPECT_EQ(covered, n);
+        const smoothcross fast = smoothcrossprod_(b, c.X, y, w);
+        const arma::mat Xs = c.X.each_col() % w;
+        const arma::vec ys = y % w;
+        EXPECT_LT(relerror(fast.XtX, Xs.t() * Xs), 1e-10) << n;
+        EXPECT_LT(relerror(fast.Xty, Xs.t() * ys), 1e-10) << n;
+        EXPECT_NEAR(fast.yty, arma::dot(ys, ys), 1e-10 * std::max(1.0, fast.yty)) << n;
+        EXPECT_TRUE(fast.XtX.is_symmetric()) << n;
+    }
+}
+
+// e'e from the cross-products equals the residuals' sum of squares, weighted
+// or not, on a loose fit, a tight one that still uses the cross-products
+// (e'e about 1e-2 of y'y), and one so tight that the residuals are formed.
+TEST(SmoothingFastPaths, SsrEqualsResiduals) {
+    rh::set_seed(32);
+    const arma::mat X = cutoffsdesign(240);
+    const arma::vec beta = rh::vec("rnorm(14)");
+    const arma::vec noise = rh::vec("rnorm(240)");
+    const arma::vec w = rh::vec("sqrt(rchisq(240, 4))");
+    const arma::vec fit = X * beta;
+    const double scale = std::sqrt(arma::dot(fit, fit) / 240.0);
+    for (double sd : {1.0, 0.1, 1e-9}) {
+        const arma::vec y = fit + sd * scale * noise;
+        for (bool weighted : {false, true}) {
+            std::vector<smoothpart> parts = smoothparts_(y, X);
+            smoothpart& p = parts[0];
+            if (weighted) {
+                p.w = w;
+                p.c = smoothcrossprod_(p.bands, p.X, p.y, p.w);
+            }
+            arma::vec e = y - X * beta;
+            if (weighted) e %= w;
+            const double exact = arma::dot(e, e);
+            EXPECT_NEAR(smoothssr_(p, beta), exact, 1e-10 * exact) << sd << " " << weighted;
+        }
+    }
+}
+
+// The variance step from the cross-products draws what the blocks' variance
+// draw gives on the residuals, with the same stream, on a tight fit.
+TEST(SmoothingFastPaths, ScaleStepEqualsResidualPath) {
+    const st::design d = st::makedesign(33, 400);
+    const arma::vec beta = arma::solve(d.X, d.truth);
+    for (double sd : {0.05, 1e-4}) {
+        const arma::vec y = d.X * beta + sd * rh::vec("rnorm(400)");
+        const std::vector<smoothpart> parts = smoothparts_(y, d.X, d.nsplit);
+        smoothframe f("test", d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf, 1e-8, 1e-8,
+                      arma::vec{1.0, 1.0}, arma::vec{1.0, 1.0}, arma::vec{1.0, 1.0}, 0, 21, 2,
+                      2);
+        arma::vec s2(2);
+        rh::set_seed(34);
+        smoothscalestep_(parts, beta, f, s2, false, arma::vec());
+        rh::set_seed(34);
+        double nu1 = 0.0, d1 = 0.0;
+        for (std::size_t p = 0; p < 2; ++p) {
+            const double direct =
+                s2reggen_(arma::vec(parts[p].y - parts[p].X * beta),
+                          static_cast<int>(parts[p].y.n_elem), f.nu0, f.d0, nu1, d1);
+            EXPECT_NEAR(s2(p), direct, 1e-10 * direct) << sd;
+        }
+    }
+}

@@ -119,47 +119,46 @@ Rcpp::List dataset_list(const zelrddat& d, bool hasW0, bool hasW, const arma::Co
     return out;
 }
 
-// Standard deviation from running sums, sqrt(S2/M - mean^2); rounding that
-// makes the difference negative gives 0.
-arma::Col<double> sd_from_sums(const arma::Col<double>& mean, const arma::Col<double>& S2,
-                               double M) {
-    return arma::sqrt(arma::clamp(S2 / M - mean % mean, 0.0, arma::datum::inf));
-}
-
 struct EffectEstimates {
     arma::Col<double> ghat, gsd, gtau, gtausd;
     arma::Mat<double> E;
 };
 
-// The regression function at the data and at both sides of every cut-off for
-// every kept draw, and the effect draws: right limit minus left limit.
+// Mean and standard deviation over the draws of B beta for every row b' of B,
+// from the draws' mean beta-bar and covariance S (normalised by the number of
+// draws): mean b'beta-bar, variance b'S b (rounding below 0 gives 0).
+void linear_summaries(const arma::Mat<double>& B, const arma::Col<double>& mean,
+                      const arma::Mat<double>& S, arma::Col<double>& ghat,
+                      arma::Col<double>& gsd) {
+    ghat = B * mean;
+    gsd.set_size(B.n_rows);
+    // Rows in chunks, so that no n x q product is formed at once.
+    const arma::uword chunk = 4096;
+    for (arma::uword r0 = 0; r0 < B.n_rows; r0 += chunk) {
+        const arma::uword r1 = std::min(B.n_rows, r0 + chunk) - 1;
+        const arma::Mat<double> Bc = B.rows(r0, r1);
+        gsd.rows(r0, r1) =
+            arma::sqrt(arma::clamp(arma::sum((Bc * S) % Bc, 1), 0.0, arma::datum::inf));
+    }
+}
+
+// The regression function at the data and at both sides of every cut-off
+// summarised over the kept draws, and the effect draws: right limit minus left
+// limit.
 EffectEstimates effect_estimates(const arma::Mat<double>& Bz, const arma::Mat<double>& Bzf,
                                  const arma::Mat<double>& beta, int m) {
-    const arma::uword q = Bzf.n_cols, n = Bz.n_rows, nf = Bzf.n_rows, ncut = nf / 2;
+    const arma::uword q = Bzf.n_cols, nf = Bzf.n_rows, ncut = nf / 2;
     EffectEstimates r;
+    // rows 0 .. q-1 of the draws: the spline ordinates
+    const arma::Mat<double> D = beta.head_rows(q);
+    const arma::Col<double> mean = arma::mean(D, 1);
+    const arma::Mat<double> centred = D.each_col() - mean;
+    const arma::Mat<double> S = centred * centred.t() / static_cast<double>(m);
+    linear_summaries(Bz, mean, S, r.ghat, r.gsd);
+    linear_summaries(Bzf, mean, S, r.gtau, r.gtausd);
+    const arma::Mat<double> Gf = Bzf * D;
     r.E.zeros(ncut, std::max(m, 0));
-    arma::Col<double> Sg(n, arma::fill::zeros), Sg2(n, arma::fill::zeros);
-    arma::Col<double> Sf(nf, arma::fill::zeros), Sf2(nf, arma::fill::zeros);
-    // Draws are evaluated in chunks: one matrix product per chunk.
-    const int chunk = 256;
-    for (int j0 = 0; j0 < m; j0 += chunk) {
-        int j1 = std::min(m, j0 + chunk) - 1;
-        // rows 0 .. q-1 of the draws: the spline ordinates
-        const arma::Mat<double> Dc = beta.submat(0, j0, q - 1, j1);
-        arma::Mat<double> G = Bz * Dc;
-        arma::Mat<double> Gf = Bzf * Dc;
-        Sg += arma::sum(G, 1);
-        Sg2 += arma::sum(G % G, 1);
-        Sf += arma::sum(Gf, 1);
-        Sf2 += arma::sum(Gf % Gf, 1);
-        for (arma::uword k = 0; k < ncut; ++k)
-            r.E.submat(k, j0, k, j1) = Gf.row(2 * k + 1) - Gf.row(2 * k);
-    }
-    double M = static_cast<double>(m);
-    r.ghat = Sg / M;
-    r.gsd = sd_from_sums(r.ghat, Sg2, M);
-    r.gtau = Sf / M;
-    r.gtausd = sd_from_sums(r.gtau, Sf2, M);
+    for (arma::uword k = 0; k < ncut; ++k) r.E.row(k) = Gf.row(2 * k + 1) - Gf.row(2 * k);
     return r;
 }
 

@@ -3,7 +3,9 @@
 # bench/samplers.R (n = 10,000, 30 spline ordinates).  Prints the
 # time per sweep (main and both reduced runs together) and the time of the
 # likelihood step (two likdp3_ calls of 2,500 orderings each, timed apart
-# from the run at its posterior means of beta and the scales).
+# from the run at its posterior means of beta and the scales); then the same
+# for the mean-and-variance mixture sampler dpmmuis2ireglamk_ (one reduced
+# run, ndraws orderings of likdp3muis2i_).
 #   R_LIBS=<library with korvel> Rscript bench/dpm.R
 # Settings through the environment: KORVEL_BENCH_N (10000), KORVEL_BENCH_BURNIN
 # (100), KORVEL_BENCH_DRAWS (200).
@@ -61,6 +63,32 @@ Rcpp::List dpmbench(arma::vec y, arma::mat X, arma::mat A0inv, arma::mat P, int 
     return Rcpp::List::create(Rcpp::Named("total") = total, Rcpp::Named("likelihood") = lik,
                               Rcpp::Named("logmarg") = r.logmarg, Rcpp::Named("nse") = r.nse);
 }
+
+// The one-sample mean-and-variance mixture sampler on the same data, and its
+// likelihood step (ndraws orderings) timed apart at the posterior mean of beta.
+// [[Rcpp::export]]
+Rcpp::List dpmmvbench(arma::vec y, arma::mat X, arma::mat A0inv, arma::mat P, int K,
+                      int burnin, int ndraws) {
+    arma::field<arma::vec> beta0ls(2);
+    arma::field<arma::mat> blocks(2), chol(2);
+    for (int j = 0; j < 2; ++j) {
+        beta0ls(j).zeros(K);
+        blocks(j) = P;
+        chol(j) = arma::chol(P);
+    }
+    const arma::Col<int> kf{K, K};
+    const arma::vec ones(2, arma::fill::ones);
+    auto t0 = std::chrono::steady_clock::now();
+    zelreg r = dpmmuis2ireglamk_(y, X, arma::zeros<arma::vec>(2 * K), beta0ls, A0inv, blocks,
+                                 A0inv, blocks, chol, kf, 1.0, 0.1, 0.1, ones, ones, ones, 1.0,
+                                 1.0, burnin, ndraws);
+    const double total = seconds_since(t0);
+    t0 = std::chrono::steady_clock::now();
+    likdp3muis2i_(y, X * arma::mean(r.beta, 1), 1.0, 1.0, 12.0, 2.0, ndraws);
+    const double lik = seconds_since(t0);
+    return Rcpp::List::create(Rcpp::Named("total") = total, Rcpp::Named("likelihood") = lik,
+                              Rcpp::Named("logmarg") = r.logmarg, Rcpp::Named("nse") = r.nse);
+}
 ')
 
 # The design and outcome of bench/samplers.R.
@@ -84,3 +112,12 @@ cat(sprintf("  time per sweep (main and reduced runs): %.2f ms\n",
 cat(sprintf("  likelihood step (2 x 2,500 orderings of likdp3_): %.2f s\n", out$likelihood))
 cat(sprintf("  whole run: %.2f s; log marginal likelihood %.2f (nse %.3f)\n",
             out$total, out$logmarg, out$nse))
+
+mv <- dpmmvbench(y, X, kronecker(diag(2), P), P, M, burnin, ndraws)
+cat(sprintf("dpmmuis2ireglamk_: the same data, %d burn-in + %d kept draws (+ 1 reduced run)\n",
+            burnin, ndraws))
+cat(sprintf("  time per sweep (main and reduced run): %.2f ms\n",
+            1000 * (mv$total - mv$likelihood) / (burnin + 2 * ndraws)))
+cat(sprintf("  likelihood step (%d orderings of likdp3muis2i_): %.2f s\n", ndraws, mv$likelihood))
+cat(sprintf("  whole run: %.2f s; log marginal likelihood %.2f (nse %.3f)\n",
+            mv$total, mv$logmarg, mv$nse))

@@ -26,19 +26,28 @@ struct urn {
     std::vector<double> mean;   // the normal's mean (0 in the scale mixture)
     std::vector<double> sd;     // the normal's standard deviation
     std::vector<double> logsd;  // log(sd_k)
+    std::vector<double> lead;   // log(count_k) - log(sqrt(2 pi)) - log(sd_k)
     std::vector<double> prob;   // [new cluster, cluster 1..K] of one observation
     arma::uword K = 0;
 
     urn(arma::uword capacity) : count(capacity), mean(capacity), sd(capacity),
-                                logsd(capacity), prob(capacity + 1) {}
+                                logsd(capacity), lead(capacity), prob(capacity + 1) {}
 
+    void setcount(arma::uword k, double members) {
+        count[k] = members;
+        lead[k] = std::log(members) - kLogRootTwoPi - logsd[k];
+    }
     void open(double mu, double sdev, double members) {
         mean[K] = mu;
         sd[K] = sdev;
         logsd[K] = std::log(sdev);
-        count[K] = members;
-        ++K;
+        setcount(K++, members);
     }
+    // Observation of cluster k taken out (when the cluster has a member), or added.
+    void leave(arma::uword k) {
+        if (count[k] >= 1.0) setcount(k, count[k] - 1.0);
+    }
+    void join(arma::uword k) { setcount(k, count[k] + 1.0); }
 };
 
 // Log Student-t density of a deviation d from the location, nu degrees of
@@ -61,7 +70,7 @@ arma::uword urnchoice(urn& u, double dev, double logtnew, double logalpha) {
     u.prob[0] = M;
     for (arma::uword k = 0; k < u.K; ++k) {
         const double z = (dev - u.mean[k]) / u.sd[k];
-        const double lw = std::log(u.count[k]) - kLogRootTwoPi - u.logsd[k] - z * z / 2.0;
+        const double lw = u.lead[k] - z * z / 2.0;
         u.prob[k + 1] = lw;
         if (lw > M) M = lw;
     }
@@ -110,7 +119,7 @@ void openpairs(const arma::Mat<double>& theta, urn& u, arma::Col<int>& current) 
         const arma::uword i = order[j];
         if (j == 0 || pair(i) != pair(order[j - 1]))
             u.open(theta(i, 0), std::sqrt(theta(i, 1)), 0.0);
-        u.count[u.K - 1] += 1.0;
+        u.join(u.K - 1);
         current(i) = static_cast<int>(u.K);
     }
 }
@@ -152,12 +161,11 @@ arma::Col<double> sregdpgen_(arma::Col<double> y, arma::Col<double> m, double s2
     const double logalpha = std::log(alpha);
 
     for (arma::uword i = 0; i < n; ++i) {
-        double& own = u.count[current(i) - 1];
-        if (own >= 1.0) own -= 1.0;
+        u.leave(current(i) - 1);
         const double dev = y(i) - m(i);
         const arma::uword choice = urnchoice(u, dev, tnew(dev), logalpha);
         if (choice >= 1) {
-            u.count[choice - 1] += 1.0;
+            u.join(choice - 1);
             current(i) = static_cast<int>(choice);
         } else {
             // lam_new ~ Gamma((nu + 1)/2, rate (nu + r_i)/2).
@@ -204,11 +212,10 @@ arma::Col<double> sregdpmuis2igen_(arma::Col<double> y, arma::Col<double> mfit,
     const double r = 1.0 / (1.0 / kappa + 1.0);
 
     for (arma::uword i = 0; i < n; ++i) {
-        double& own = u.count[current(i) - 1];
-        if (own >= 1.0) own -= 1.0;
+        u.leave(current(i) - 1);
         const arma::uword choice = urnchoice(u, e(i), tnew(e(i)), logalpha);
         if (choice >= 1) {
-            u.count[choice - 1] += 1.0;
+            u.join(choice - 1);
             current(i) = static_cast<int>(choice);
         } else {
             // The base measure's posterior given e_i alone:

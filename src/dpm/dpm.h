@@ -1,11 +1,15 @@
 // Dirichlet-process mixture samplers: whole runs of the smoothness-prior
-// spline regression whose errors follow a Dirichlet-process scale mixture,
-// and the sequential-importance-sampling estimate of the log-likelihood with
-// the mixture integrated out.
+// spline regression (and of additive regressions) whose errors follow a
+// Dirichlet-process mixture of scales or of means and variances, and the
+// sequential-importance-sampling estimates of the log-likelihood with the
+// mixture integrated out.
 //
 // Scale mixture: e_i ~ N(0, s2 / lambda_i), the lambda_i drawn from a random
 // distribution with a Dirichlet-process prior of concentration alpha and base
 // measure Gamma(nu/2, rate nu/2).
+// Mean-and-variance mixture: e_i ~ N(mu_i, s2_i), the pairs (mu_i, s2_i) drawn
+// in the same way with the base measure s2 ~ IG(nu0/2, delta0/2), mu | s2 ~
+// N(0, kappa s2).
 #ifndef KORVEL_DPM_H
 #define KORVEL_DPM_H
 

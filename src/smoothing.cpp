@@ -2,6 +2,7 @@
 // src/Makevars refuses a source of the folder that is not listed here. The
 // files' file-local helpers share one anonymous namespace, so a helper's name
 // must be unique within the folder.
+#include "smoothing/binary.cpp"
 #include "smoothing/crossproducts.cpp"
 #include "smoothing/frame.cpp"
 #include "smoothing/gaussian.cpp"

@@ -11,6 +11,8 @@
 
 #include "toolkit/toolkit.h"
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Conjugate coefficient draws (normal full conditional given the variance)
 // ---------------------------------------------------------------------------
@@ -138,10 +140,20 @@ arma::Col<double> likbinproblgradhess_(arma::Col<double> y, arma::Mat<double> X,
 // Latent data for binary responses
 // ---------------------------------------------------------------------------
 
+// n uniforms first, then z_i from N(mu_i, 1/w_i^2) (probit) or from the
+// Student t with nu degrees of freedom, location mu_i and unit scale (t link),
+// truncated to z_i > 0 where y_i = 1 and to z_i <= 0 elsewhere; y, n and mu
+// (and w) must agree in length.
 arma::Col<double> zgenbinprobit_(arma::Col<double> y, int n, arma::Col<double> mu,
                                  arma::Col<double> w);
 arma::Col<double> zgenbintprobit_(arma::Col<double> y, int n, arma::Col<double> mu,
                                   double nu);
+
+namespace latent {
+// Refuses an outcome holding anything other than 0 and 1 with
+// std::invalid_argument("who: y must hold only 0 and 1, ...").
+void checkbinary(const arma::Col<double>& y, const std::string& who);
+}  // namespace latent
 
 // ---------------------------------------------------------------------------
 // Dirichlet-process scale mixture (Polya-urn allocation, cluster values,

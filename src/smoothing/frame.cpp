@@ -98,6 +98,23 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
                          const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
                          const arma::Col<double>& lamc, int n0, int m, int nscale,
                          int nordinates)
+    : smoothframe(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc, n0, m,
+                  nscale, nordinates) {
+    smoothcheckpositive_(s2mean, "the prior mean s2mean", who);
+    smoothcheckpositive_(s2sd, "the prior standard deviation s2sd", who);
+    // Inverse gamma with mean s2mean and sd s2sd.
+    const double a = s2mean * s2mean / (s2sd * s2sd) + 2.0;
+    nu0 = 2.0 * a;
+    d0 = 2.0 * (a - 1.0) * s2mean;
+}
+
+smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
+                         const arma::field<arma::Col<double> >& beta0ls,
+                         const arma::Mat<double>& A0inv_,
+                         const arma::field<arma::Mat<double> >& cholA0invls,
+                         const arma::Col<int>& kf, const arma::Col<double>& lam0,
+                         const arma::Col<double>& lamsd, const arma::Col<double>& lamc, int n0,
+                         int m, int nscale, int nordinates)
     : k(static_cast<int>(beta0r_.n_elem)), L(static_cast<int>(kf.n_elem)), n0(n0), m(m),
       beta0r_(beta0r_), beta0ls(beta0ls), A0inv_(A0inv_), cholA0invls(cholA0invls), kf(kf),
       lamc(lamc) {
@@ -108,8 +125,6 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
                                     " (the lags of the numerical standard error)");
     if (static_cast<long long>(n0) + m > INT_MAX)
         throw std::invalid_argument(who + ": n0 + m is too large");
-    smoothcheckpositive_(s2mean, "the prior mean s2mean", who);
-    smoothcheckpositive_(s2sd, "the prior standard deviation s2sd", who);
     const arma::uword nb = kf.n_elem;
     if (lam0.n_elem != nb || lamsd.n_elem != nb || lamc.n_elem != nb)
         throw std::invalid_argument(who + ": lam0, lamsd and lamc need one element per block of kf");
@@ -119,12 +134,16 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
         smoothcheckpositive_(lam0(j), "every prior mean lam0", who);
         smoothcheckpositive_(lamsd(j), "every prior standard deviation lamsd", who);
         smoothcheckpositive_(lamc(j), "every divisor lamc", who);
+        const arma::uword size = kf(j) > 0 ? static_cast<arma::uword>(kf(j)) : 0;
+        if (beta0ls(j).n_elem != size || cholA0invls(j).n_rows != size ||
+            cholA0invls(j).n_cols != size)
+            throw std::invalid_argument(
+                who + ": beta0ls(" + std::to_string(j) + ") and cholA0invls(" +
+                std::to_string(j) + ") must match block " + std::to_string(j) + " of kf (" +
+                std::to_string(kf(j)) + " coefficients)");
     }
 
-    // Inverse gamma with mean s2mean and sd s2sd; gamma priors of lamst.
-    const double a = s2mean * s2mean / (s2sd * s2sd) + 2.0;
-    nu0 = 2.0 * a;
-    d0 = 2.0 * (a - 1.0) * s2mean;
+    // Gamma priors of lamst.
     b0 = paramgv_(lam0, lamsd, a0);
 
     lamst = lam0;

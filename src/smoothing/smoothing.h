@@ -155,7 +155,7 @@ public:
 
     // Checks the run settings (n0 >= 0, m > nselags, positive finite prior
     // means and standard deviations, lam0, lamsd and lamc of one length L
-    // with kf) and refuses them with "who: ..." before any draw; converts the
+    // with kf, beta0ls(j) and cholA0invls(j) of block j's size) and refuses them with "who: ..." before any draw; converts the
     // priors (inverse gamma of the variance: a = s2mean^2/s2sd^2 + 2,
     // nu0 = 2a, d0 = 2(a - 1) s2mean; gamma of lamst_j by paramgv_); starts
     // lamst = lam0, lam = lam0 ./ lamc with the prior precision at that lam;
@@ -168,9 +168,16 @@ public:
                 double s2mean, double s2sd, const arma::Col<double>& lam0,
                 const arma::Col<double>& lamsd, const arma::Col<double>& lamc, int n0, int m,
                 int nscale, int nordinates);
+    // The same for a model without a variance (binary responses): no
+    // variance prior, nu0 and d0 stay NA.
+    smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
+                const arma::field<arma::Col<double> >& beta0ls, const arma::Mat<double>& A0inv_,
+                const arma::field<arma::Mat<double> >& cholA0invls, const arma::Col<int>& kf,
+                const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
+                const arma::Col<double>& lamc, int n0, int m, int nscale, int nordinates);
 
     int k, L, n0, m;
-    double nu0, d0;             // inverse-gamma prior of the variance or scale
+    double nu0 = NA_REAL, d0 = NA_REAL;  // inverse-gamma prior of the variance or scale
     arma::Col<double> a0, b0;   // gamma priors of lamst (L each)
 
     // Current smoothness state and the prior precision at the current lam.
@@ -461,5 +468,30 @@ zelreg gaussregclam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double
                       arma::field<arma::Mat<double> > A0invls, double s2mean, double s2sd,
                       arma::Col<double> lam0, arma::Col<double> lamsd, arma::Col<double> lamc,
                       int n0, int m);
+
+// ---------------------------------------------------------------------------
+// Binary responses
+// ---------------------------------------------------------------------------
+
+// A 0/1 outcome by data augmentation, y_i = 1 exactly when the latent utility
+// x_i'beta + e_i is positive, e_i standard normal (binprobnufixedlamk_) or
+// Student t with nu degrees of freedom and unit scale (tbinprobnufixedlamk_);
+// no variance.  n0 burn-in and m kept sweeps (m > 20); progress every 500
+// sweeps.  A0invls, A0_ and A0ls are not read.  Writes beta, lam, lambda,
+// B0inv, a0_, b0_, loglik, priorbeta, priorlam, pdflam, pdfb, logmarg, nse.
+zelreg binprobnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                           arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                           arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                           arma::field<arma::Mat<double> > A0ls,
+                           arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                           arma::Col<double> lam0, arma::Col<double> lamsd,
+                           arma::Col<double> lamc, int n0, int m);
+zelreg tbinprobnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                            arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                            arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
+                            arma::field<arma::Mat<double> > A0ls,
+                            arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                            arma::Col<double> lam0, arma::Col<double> lamsd,
+                            arma::Col<double> lamc, double nu, int n0, int m);
 
 #endif

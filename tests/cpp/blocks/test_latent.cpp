@@ -34,3 +34,36 @@ TEST(BlocksLatent, ProbitAndTLinkDrawsMatchRInversion) {
     EXPECT_LT(arma::abs(a - b).max(), 1e-4);
     EXPECT_ANY_THROW(zgenbinprobit_(y, 29, mu, w));
 }
+
+// Bounds far in the tails on the side of the outcome (40 standard deviations
+// for the probit, 10^5 for a t with 3 degrees of freedom) give finite draws in
+// their regions, distributed as the tail says: for a normal truncated above
+// a = 40 the excess times a is about Exp(1) (mean 1 - 1/a^2), for a t with 3
+// degrees of freedom truncated above a the excess over a has mean a/2.
+TEST(BlocksLatent, FiniteFarInTheTails) {
+    const int n = 4000;
+    const arma::vec y = arma::repmat(arma::vec{1.0, 0.0}, n / 2, 1);
+    const arma::vec ones(n, arma::fill::ones);
+    const arma::vec side = 1.0 - 2.0 * y;  // -1 where y = 1, +1 where y = 0
+    rh::set_seed(9);
+    const arma::vec z = zgenbinprobit_(y, n, 40.0 * side, ones);
+    ASSERT_TRUE(z.is_finite());
+    EXPECT_TRUE(arma::all(z.elem(arma::find(y == 1.0)) > 0.0));
+    EXPECT_TRUE(arma::all(z.elem(arma::find(y == 0.0)) <= 0.0));
+    EXPECT_NEAR(arma::mean(40.0 * arma::abs(z)), 1.0 - 1.0 / 1600.0, 0.07);
+    // With weights w the bound is 40 in units of 1/w.
+    const arma::vec w = 4.0 * ones;
+    rh::set_seed(9);
+    const arma::vec zw = zgenbinprobit_(y, n, 10.0 * side, w);
+    EXPECT_LT(arma::abs(zw - z / 4.0).max(), 1e-12);
+
+    const arma::vec zt = zgenbintprobit_(y, n, 1e5 * side, 3.0);
+    ASSERT_TRUE(zt.is_finite());
+    EXPECT_TRUE(arma::all(zt.elem(arma::find(y == 1.0)) > 0.0));
+    EXPECT_TRUE(arma::all(zt.elem(arma::find(y == 0.0)) <= 0.0));
+    EXPECT_NEAR(arma::mean(arma::abs(zt)) / 1e5, 0.5, 0.07);
+    // A t of very many degrees of freedom is the normal, also in its tail.
+    rh::set_seed(9);
+    const arma::vec zn = zgenbintprobit_(y, n, 40.0 * side, 1e9);
+    EXPECT_LT(arma::abs(zn - z).max(), 1e-3);
+}

@@ -3,15 +3,37 @@
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 
+#include <Rmath.h>
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
-// sum_i log(y_i P_i + (1 - y_i)(1 - P_i)).
-double binaryloglik(const arma::Col<double>& y, const arma::Mat<double>& P) {
-    arma::Mat<double> term = y % P + (1.0 - y) % (1.0 - P);
-    return arma::accu(arma::log(term));
+// sum_i log(y_i P_i + (1 - y_i)(1 - P_i)) with P_i = F(eta_i) for a
+// distribution function F symmetric about 0, given logF = log F: the terms of
+// y_i = 1 and y_i = 0 are log F(eta_i) and log F(-eta_i) on the log scale, so
+// that they stay finite far in the tails.
+template <class LogF>
+double binaryloglik(const char* who, const arma::Col<double>& y, const arma::Col<double>& eta,
+                    LogF logF) {
+    if (y.n_elem != eta.n_elem)
+        throw std::invalid_argument(std::string(who) + ": y has " + std::to_string(y.n_elem) +
+                                    " values for " + std::to_string(eta.n_elem) + " rows of X");
+    double sum = 0.0;
+    for (arma::uword i = 0; i < y.n_elem; ++i) {
+        if (y(i) == 1.0) {
+            sum += logF(eta(i));
+        } else if (y(i) == 0.0) {
+            sum += logF(-eta(i));
+        } else {
+            const double P = std::exp(logF(eta(i)));
+            sum += std::log(y(i) * P + (1.0 - y(i)) * (1.0 - P));
+        }
+    }
+    return sum;
 }
 
 // Gradient and inverse negated Hessian of a generalised linear model whose
@@ -70,14 +92,13 @@ double likregt_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0
 }
 
 double likbinprob_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta) {
-    arma::Mat<double> eta = X * beta;
-    return binaryloglik(y, cdfn_(eta));
+    return binaryloglik("likbinprob_", y, X * beta,
+                        [](double x) { return Rf_pnorm5(x, 0.0, 1.0, 1, 1); });
 }
 
 double likbinregt_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
                    double nu) {
-    arma::Mat<double> eta = X * beta;
-    return binaryloglik(y, cdft_(eta, nu));
+    return binaryloglik("likbinregt_", y, X * beta, [nu](double x) { return Rf_pt(x, nu, 1, 1); });
 }
 
 double likbinprobl_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta) {

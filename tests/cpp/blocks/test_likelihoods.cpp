@@ -127,3 +127,18 @@ TEST(BlocksLikelihoods, SizeMismatchesRaise) {
     EXPECT_ANY_THROW(likbinprob_(shorty, d.X, d.beta));
     EXPECT_ANY_THROW(likpoiss_(d.counts, d.X, arma::vec(3), d.beta));
 }
+
+// Linear predictors 40 standard deviations on the wrong side of the outcomes
+// give the finite log-likelihoods of R's log-scale distribution functions.
+TEST(BlocksLikelihoods, BinaryLikelihoodsFiniteFarInTheTails) {
+    const arma::mat X = arma::join_rows(arma::ones<arma::vec>(4), arma::vec{1.0, -1.0, 0.5, -0.5});
+    const arma::vec y = {0.0, 1.0, 1.0, 0.0}, beta = {0.0, 80.0};
+    rh::assign("Xf", X);
+    rh::assign("yf", y);
+    rh::eval("ef <- drop(Xf %*% c(0, 80)); sf <- 2 * yf - 1");
+    const double probit = likbinprob_(y, X, beta), tlink = likbinregt_(y, X, beta, 1e6);
+    EXPECT_NEAR(probit, rh::num("sum(pnorm(sf * ef, log.p = TRUE))"), 1e-9 * std::abs(probit));
+    EXPECT_NEAR(tlink, rh::num("sum(pt(sf * ef, 1e6, log.p = TRUE))"), 1e-9 * std::abs(tlink));
+    EXPECT_TRUE(std::isfinite(probit) && probit < -3000.0);
+    EXPECT_NEAR(likbinregt_(y, X, beta, 3.0), rh::num("sum(pt(sf * ef, 3, log.p = TRUE))"), 1e-9);
+}

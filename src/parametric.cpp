@@ -10,3 +10,4 @@
 #include "parametric/skewnormal.cpp"
 #include "parametric/student.cpp"
 #include "parametric/sure.cpp"
+#include "parametric/tlink.cpp"

@@ -139,6 +139,16 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
 // Probit regression of 0/1 outcomes by data augmentation, N(b0, B0) prior.
 zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                   arma::Mat<double> B0, int burnin, int ndraws);
+// Regression of 0/1 outcomes with a Student-t link, P(y = 1) = F_nu(x'beta),
+// by data augmentation with scale-mixture weights, N(b0, B0) prior; more than
+// 20 kept draws.  bintprobit_ draws nu on nugrid with prior weights nuprior
+// (not normalised) and writes beta, nu, nuprob; bintprobitnufixed_ keeps nu
+// at nuval and writes beta.  Both write loglik, priorbeta, pdfb, logmarg, nse.
+zelreg bintprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                   arma::Mat<double> B0, arma::Col<double> nugrid, arma::Col<double> nuprior,
+                   int burnin, int ndraws);
+zelreg bintprobitnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
+                          arma::Mat<double> B0, double nuval, int burnin, int ndraws);
 
 // Poisson regression with an offset, log mu = X beta + offset.  Posterior mode
 // by Newton-Raphson under the prior precision B0inv: bmode, the gradient and

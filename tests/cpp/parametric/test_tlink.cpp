@@ -252,7 +252,7 @@ TEST(ParametricTLink, FiniteFarInTheTails) {
             const zelreg r = runtlink(d, g, nu, 5, 25, far, tight);
             EXPECT_TRUE(r.beta.is_finite()) << name(g) << " " << nu;
             EXPECT_LT(arma::mean(r.beta.row(0)), -39.0) << name(g) << " " << nu;
-            EXPECT_TRUE(std::isfinite(r.pdfb)) << name(g) << " " << nu;
+            EXPECT_TRUE(std::isfinite(r.pdfb) && std::isfinite(r.logmarg)) << name(g) << " " << nu;
         }
     }
 }

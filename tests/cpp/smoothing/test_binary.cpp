@@ -240,7 +240,8 @@ TEST(SmoothingBinary, RefusesSettingsBeforeAnyDraw) {
 
 // A tight prior far below the data puts the latent means of the ones about
 // 40 standard deviations on the wrong side of 0: the latent draws stay in
-// their regions and every draw and result stays finite.
+// their regions and every draw and result stays finite (the log-likelihood
+// at the posterior mean too).
 TEST(SmoothingBinary, FiniteFarInTheTails) {
     for (double nu : {NA_REAL, 5.0, 1e6}) {
         st::design d = binarydesign(57, 40, NA_REAL);
@@ -253,6 +254,7 @@ TEST(SmoothingBinary, FiniteFarInTheTails) {
         EXPECT_TRUE(r.beta.is_finite() && r.lam.is_finite()) << nu;
         EXPECT_LT(arma::mean(arma::vectorise(r.beta)), -30.0) << nu;
         EXPECT_TRUE(std::isfinite(r.pdfb) && std::isfinite(r.pdflam)) << nu;
+        EXPECT_TRUE(std::isfinite(r.loglik) && std::isfinite(r.logmarg)) << nu;
     }
 }
 

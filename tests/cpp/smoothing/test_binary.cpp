@@ -24,12 +24,7 @@ zelreg runbinary(const st::design& d, bool tlink, double nu, int n0, int m,
 // nu NA: the probit.
 zelreg quietbinary(const st::design& d, double nu, int seed, int n0, int m,
                    const st::settings& p = st::settings(), std::string* out = nullptr) {
-    zelreg r;
-    rh::set_seed(seed);
-    const std::string text =
-        rh::capture_stdout([&] { r = runbinary(d, !R_IsNA(nu), nu, n0, m, p); });
-    if (out) *out = text;
-    return r;
+    return st::quiet(seed, [&] { return runbinary(d, !R_IsNA(nu), nu, n0, m, p); }, out);
 }
 
 const char* linkname(double nu) { return ISNAN(nu) ? "probit" : "t link"; }

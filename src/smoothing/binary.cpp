@@ -31,11 +31,12 @@ public:
     // for the t link new weights sqrt(lambda_i) from z and the same beta.
     // Returns the cross-products of the (weighted) latent data.
     const smoothcross& step(const arma::Col<double>& beta) {
-        const arma::Col<double> z = zgenbinprobit_(y, n, X * beta, w);
+        const arma::Col<double> mu = X * beta;
+        const arma::Col<double> z = zgenbinprobit_(y, n, mu, w);
         if (ISNAN(nu)) {
             c.Xty = X.t() * z;
         } else {
-            w = smoothtweights_(z, X, beta, 1.0, nu);
+            w = smoothtweights_(z - mu, 1.0, nu);
             c = smoothcrossprod_(X, z, w);
         }
         return c;

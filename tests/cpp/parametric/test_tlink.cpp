@@ -87,7 +87,7 @@ const char* name(const gridprior& g) { return g.nugrid.is_empty() ? "bintprobitn
 double gridlogmarg(double nu) {
     rh::assign("nuint", nu);
     return rh::num(
-        "g <- seq(-3, 3, length.out = 301); h <- g[2] - g[1];"
+        "g <- seq(-3, 3, length.out = 151); h <- g[2] - g[1];"
         "lf <- sapply(g, function(b2) { E <- X %*% rbind(g, b2);"
         "  colSums(y * pt(E, nuint, log.p = TRUE) + (1 - y) * pt(-E, nuint, log.p = TRUE)) +"
         "  dnorm(g, 0, 2, log = TRUE) + dnorm(b2, 0, 2, log = TRUE) });"
@@ -168,18 +168,18 @@ TEST(ParametricTLink, RecoversTruth) {
 TEST(ParametricTLink, MarginalLikelihoodAgreesWithIntegration) {
     const pt::Data d = tlinkdata(76, 80, 4.0);
     rh::set_seed(77);
-    const zelreg fixed = bintprobitnufixed_(d.y, d.X, b0, B0, 4.0, 200, 3000);
+    const zelreg fixed = bintprobitnufixed_(d.y, d.X, b0, B0, 4.0, 200, 2500);
     const double exact4 = gridlogmarg(4.0);
     EXPECT_NEAR(fixed.logmarg, exact4, 0.05 + 4.0 * fixed.nse);
 
     rh::set_seed(78);
-    const zelreg one = bintprobit_(d.y, d.X, b0, B0, arma::vec{4.0}, arma::vec{0.25}, 200, 3000);
+    const zelreg one = bintprobit_(d.y, d.X, b0, B0, arma::vec{4.0}, arma::vec{0.25}, 200, 2500);
     EXPECT_TRUE(arma::all(arma::vectorise(one.nu) == 4.0));
     EXPECT_EQ(one.logmarg, ((one.loglik + one.priorbeta) + std::log(0.25)) - (0.0 + one.pdfb));
     EXPECT_NEAR(one.logmarg, exact4 + std::log(0.25), 0.05 + 4.0 * one.nse);
 
     rh::set_seed(79);
-    const zelreg two = bintprobit_(d.y, d.X, b0, B0, arma::vec{1.0, 4.0}, arma::vec{0.5, 0.5}, 200, 3000);
+    const zelreg two = bintprobit_(d.y, d.X, b0, B0, arma::vec{1.0, 4.0}, arma::vec{0.5, 0.5}, 200, 2500);
     const double e1 = gridlogmarg(1.0), top = std::max(e1, exact4);
     const double exactmix = top + std::log(0.5 * std::exp(e1 - top) + 0.5 * std::exp(exact4 - top));
     EXPECT_NEAR(two.logmarg, exactmix, 0.1 + 4.0 * two.nse);

@@ -22,7 +22,7 @@ public:
     // nu NA: the probit, whose X'X is formed once here.
     binaryaugment(const arma::Col<double>& y, const arma::Mat<double>& X, double nu)
         : y(y), X(X), nu(nu), n(static_cast<int>(y.n_elem)), w(y.n_elem, arma::fill::ones),
-          c(smoothcrossprod_(X, y)) {}
+          c(smoothcrossprod_(X, y)), bands(ISNAN(nu) ? smoothbands() : smoothbands_(X)) {}
 
     // The cross-products of (y, X), before any augmentation.
     const smoothcross& cross() const { return c; }
@@ -37,7 +37,7 @@ public:
             c.Xty = X.t() * z;
         } else {
             w = smoothtweights_(z - mu, 1.0, nu);
-            c = smoothcrossprod_(X, z, w);
+            c = smoothcrossprod_(bands, X, z, w);
         }
         return c;
     }
@@ -49,6 +49,7 @@ private:
     const int n;
     arma::Col<double> w;  // square roots of the weights; ones for the probit
     smoothcross c;
+    smoothbands bands;  // X's rows grouped by their non-zero columns (t link)
 };
 
 zelreg smoothbinaryrun_(const std::string& who, const arma::Col<double>& y,

@@ -46,9 +46,10 @@ order is kept.
   quantile probability, of the segment's own observations, that sets the
   band of fine knots next to the cut-off. Segment 0 (left of \code{tau[1]})
   has the band from its \code{p[1]}-quantile up to the cut-off, so the band
-  holds the top \eqn{1 - p[1]}{1 - p[1]} of the left side; a segment right
-  of a cut-off has the band from the cut-off up to its \code{p[j]}-quantile,
-  the bottom \code{p[j]} of its observations. \code{c(0.8, 0.2)} puts 20\%
+  holds the top \eqn{1 - p[1]}{1 - p[1]} of the left side; segment \eqn{j
+  \ge 1}{j >= 1}, right of cut-off \code{tau[j]}, has the band from that
+  cut-off up to its \code{p[j + 1]}-quantile, the bottom \code{p[j + 1]} of
+  its observations. \code{c(0.8, 0.2)} puts 20\%
   of each side into the band. A quantile equal to the segment's extreme
   observation gives a band of width 0 and no near grid.}
 \item{mz}{integer, one value \eqn{\ge 2}{>= 2} per segment: the number of

@@ -187,8 +187,7 @@ depends on the priors (a vaguer prior lowers it).
 means of the variances and smoothness precisions.
 
 \strong{Randomness.} All draws come from R's generator: \code{set.seed}
-reproduces a run exactly. Results do not depend on the number of threads
-(apart from the last bits of long sums).
+reproduces a run exactly, whatever the number of threads.
 
 Requests that cannot run are refused with an R error, among them
 \code{y} and \code{z} of different lengths, \code{m} of 20 or fewer, a

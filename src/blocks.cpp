@@ -12,6 +12,7 @@
 #include "blocks/likelihoods.cpp"
 #include "blocks/mh.cpp"
 #include "blocks/panel.cpp"
+#include "blocks/sampling.cpp"
 #include "blocks/scales.cpp"
 #include "blocks/sur.cpp"
 #include "blocks/tobit.cpp"

@@ -309,4 +309,31 @@ double likttyperddh_(arma::field<arma::Col<double> > Y, arma::field<arma::Mat<do
 arma::field<arma::Col<double> > fieldBinvfieldb0(arma::field<arma::Mat<double> > B,
                                                  arma::field<arma::Col<double> > b0);
 
+// ---------------------------------------------------------------------------
+// The run layer every sampler uses: run lengths, progress lines
+// ---------------------------------------------------------------------------
+
+#include <string>
+
+namespace sampling {
+// Lags of the numerical standard error of a log marginal likelihood.
+constexpr int nselags = 20;
+// Refuses a run before its first draw ("who: ..."): a negative burnin, a
+// negative ndraws or, for a run with a numerical standard error (nse), one of
+// nselags or fewer, and burnin + ndraws beyond the range of int.
+void checkrun(const std::string& who, int burnin, int ndraws, bool nse = true);
+// True after sweep g (counted from 0) when (g + 1) / interval is a whole
+// number; never for interval 0.
+bool report(int g, double interval);
+// Progress lines on R's console, each ending with std::endl.
+extern const char* const asterisks;  // "****************"
+// "this is g" directly followed by g + 1.
+void printg(int g);
+void print(const std::string& line);
+// A label line, then the value (a vector transposed to one row, which
+// Armadillo ends with its own line break, so an empty line follows).
+void print(const std::string& label, double value);
+void print(const std::string& label, const arma::Col<double>& value);
+}  // namespace sampling
+
 #endif

@@ -99,13 +99,13 @@ struct addrun {
 // The progress block of sweep g; the mixture adds its variance lines.
 template <class Mix>
 void addprintsweep(int g, const arma::Col<double>& beta, const Mix& mix) {
-    smoothprintg_(g);
-    smoothprint_("this is beta1", beta);
+    sampling::printg(g);
+    sampling::print("this is beta1", beta);
     mix.printvariance();
-    smoothprint_("this is alpha", mix.alpha());
-    smoothprint_("this is number of clusters");
-    smoothprint_(std::to_string(mix.clusters()));
-    smoothprint_(smoothasterisks);
+    sampling::print("this is alpha", mix.alpha());
+    sampling::print("this is number of clusters");
+    sampling::print(std::to_string(mix.clusters()));
+    sampling::print(sampling::asterisks);
 }
 
 // The chain of an additive run on the mixture mix, which supplies
@@ -132,7 +132,7 @@ double addchain(addrun& a, Mix& mix, int row) {
         mix.steps(part, a.aalpha, a.balpha, 0, 0.0);
         a.beta = smoothpartsbeta_(a.parts, {mix.variance()}, f, f.betastar, 0, unused);
         mix.variancestep(part, a.beta, f);
-        if (smoothreport_(g, addprintevery)) addprintsweep(g, a.beta, mix);
+        if (sampling::report(g, addprintevery)) addprintsweep(g, a.beta, mix);
         f.keep(g, a.beta, mix.scale());
         if (g >= f.n0) {
             a.alphastore(g - f.n0) = mix.alpha();
@@ -148,11 +148,11 @@ double addchain(addrun& a, Mix& mix, int row) {
         const double fa = mix.steps(part, a.aalpha, a.balpha, 1, a.alphastar);
         double lb = 0.0;
         a.beta = smoothpartsbeta_(a.parts, {mix.variance()}, f, f.betastar, 1, lb);
-        if (smoothreport_(r, addprintevery)) {
-            smoothprint_("this is g in reduced run" + std::to_string(r + 1));
-            smoothprint_("this is pdfb", lb);
-            smoothprint_("this is pdfa", fa);
-            smoothprint_(smoothasterisks);
+        if (sampling::report(r, addprintevery)) {
+            sampling::print("this is g in reduced run" + std::to_string(r + 1));
+            sampling::print("this is pdfb", lb);
+            sampling::print("this is pdfa", fa);
+            sampling::print(sampling::asterisks);
         }
         mix.carry(part, a.beta);
         return lb + std::log(fa);
@@ -202,7 +202,7 @@ public:
         d1store(j) = d1_;
     }
     void fix(const smoothframe& f) { s2_ = f.scalestar(0); }
-    void printvariance() const { smoothprint_("this is s2", s2_); }
+    void printvariance() const { sampling::print("this is s2", s2_); }
     double alpha() const { return mix_.alpha; }
     arma::uword clusters() const { return mix_.counts.n_elem; }
     void carry(const smoothpart& part, const arma::Col<double>& beta) {

@@ -39,24 +39,24 @@ void dpmsidescarry_(const std::vector<smoothpart>& parts, std::vector<dpmscalemi
 void dpmprintsweep_(int g, const arma::Col<double>& tau2, const smoothframe& f,
                     const std::vector<dpmscalemix>& mix) {
     f.printsweep(g, "tau2", tau2);
-    smoothprint_("this is alpha0", mix[0].alpha);
-    smoothprint_("this is number of clusters to the left of tau");
-    smoothprint_(std::to_string(mix[0].counts.n_elem));
-    smoothprint_("this is alpha1", mix[1].alpha);
-    smoothprint_("this is number of clusters to the right of tau");
-    smoothprint_(std::to_string(mix[1].counts.n_elem));
-    smoothprint_(smoothasterisks);
+    sampling::print("this is alpha0", mix[0].alpha);
+    sampling::print("this is number of clusters to the left of tau");
+    sampling::print(std::to_string(mix[0].counts.n_elem));
+    sampling::print("this is alpha1", mix[1].alpha);
+    sampling::print("this is number of clusters to the right of tau");
+    sampling::print(std::to_string(mix[1].counts.n_elem));
+    sampling::print(sampling::asterisks);
 }
 
 void dpmprintmeans_(const smoothframe& f, const arma::Col<double>& alphastar) {
     f.printmeans("tau2");
-    smoothprint_("alpha0", alphastar(0));
-    smoothprint_("alpha1", alphastar(1));
-    smoothprint_(smoothasterisks);
+    sampling::print("alpha0", alphastar(0));
+    sampling::print("alpha1", alphastar(1));
+    sampling::print(sampling::asterisks);
 }
 
 void dpmprintreduced_(const std::string& run, int r) {
-    smoothprint_("this is g in " + run + " reduced run" + std::to_string(r + 1));
+    sampling::print("this is g in " + run + " reduced run" + std::to_string(r + 1));
 }
 
 zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
@@ -94,7 +94,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     for (int g = 0; g < burnin + m; ++g) {
         dpmsides_(parts, mix, tau2, nu, aalpha, balpha, 0, noalpha, fa);
         smoothsweep_(parts, f, beta, tau2);
-        if (smoothreport_(g, dpmprintevery)) dpmprintsweep_(g, tau2, f, mix);
+        if (sampling::report(g, dpmprintevery)) dpmprintsweep_(g, tau2, f, mix);
         f.keep(g, beta, tau2);
         if (g >= burnin) {
             alphastore(0, g - burnin) = mix[0].alpha;
@@ -115,10 +115,10 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
         dpmsides_(parts, mix, tau2, nu, aalpha, balpha, 0, alphastar, fa);
         beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, ord);
         const double lp = smoothscalestep_(parts, beta, f, tau2, true, f.scalestar);
-        if (smoothreport_(r, dpmprintevery)) {
+        if (sampling::report(r, dpmprintevery)) {
             dpmprintreduced_("first", r);
-            smoothprint_("this is pdftau2", lp);
-            smoothprint_(smoothasterisks);
+            sampling::print("this is pdftau2", lp);
+            sampling::print(sampling::asterisks);
         }
         dpmsidescarry_(parts, mix, beta);
         return lp;
@@ -131,12 +131,12 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     ordjoint = f.reducedrun(2, [&](int r) {
         dpmsides_(parts, mix, f.scalestar, nu, aalpha, balpha, 1, alphastar, fa);
         beta = smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, lb(r));
-        if (smoothreport_(r, dpmprintevery)) {
+        if (sampling::report(r, dpmprintevery)) {
             dpmprintreduced_("second", r);
-            smoothprint_("this is pdfalph0", fa(0));
-            smoothprint_("this is pdfalph1", fa(1));
-            smoothprint_("this is pdfb", lb(r));
-            smoothprint_(smoothasterisks);
+            sampling::print("this is pdfalph0", fa(0));
+            sampling::print("this is pdfalph1", fa(1));
+            sampling::print("this is pdfb", lb(r));
+            sampling::print(sampling::asterisks);
         }
         dpmsidescarry_(parts, mix, beta);
         return (std::log(fa(0)) + std::log(fa(1))) + lb(r);

@@ -53,12 +53,12 @@ const int mvprintevery = 500;     // main-run sweeps between progress blocks
 const int mvreducedevery = 1000;  // reduced-run sweeps between progress blocks
 
 void mvprintsweep(int g, const smoothframe& f, const dpmmeanvarmix& mix) {
-    smoothprintg_(g);
+    sampling::printg(g);
     f.printsmoothness();
-    smoothprint_("this is alpha", mix.alpha);
-    smoothprint_("this is number of clusters");
-    smoothprint_(std::to_string(mix.counts.n_elem));
-    smoothprint_(smoothasterisks);
+    sampling::print("this is alpha", mix.alpha);
+    sampling::print("this is number of clusters");
+    sampling::print(std::to_string(mix.counts.n_elem));
+    sampling::print(sampling::asterisks);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
         f.setprior();
         beta = smoothpartsbeta_(parts, unitvariance, f, f.betastar, 0, unused);
         f.drawsmoothness(beta);
-        if (smoothreport_(g, mvprintevery)) mvprintsweep(g, f, mix);
+        if (sampling::report(g, mvprintevery)) mvprintsweep(g, f, mix);
         f.keep(g, beta, noscale);
         if (g >= burnin) alphastore(g - burnin) = mix.alpha;
         dpmmeanvarcarry_(part, mix, beta);
@@ -119,9 +119,9 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     f.posteriormeans();
     const double alphastar = arma::mean(alphastore);
     f.printmeans("");
-    smoothprint_("alpha", alphastar);
-    smoothprint_(smoothasterisks);
-    smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
+    sampling::print("alpha", alphastar);
+    sampling::print(sampling::asterisks);
+    sampling::print("starting marginal likelihood calculation by Varnel (1995)");
     const double pdflam = f.smoothordinate();
     f.fixprior();
 
@@ -131,11 +131,11 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
         const double fa = dpmmeanvarsteps_(part, mix, aalpha, balpha, 1, alphastar);
         double lb = 0.0;
         beta = smoothpartsbeta_(parts, unitvariance, f, f.betastar, 1, lb);
-        if (smoothreport_(r, mvreducedevery)) {
-            smoothprint_("this is g in second reduced run" + std::to_string(r + 1));
-            smoothprint_("this is pdfalph", fa);
-            smoothprint_("this is pdfb", lb);
-            smoothprint_(smoothasterisks);
+        if (sampling::report(r, mvreducedevery)) {
+            sampling::print("this is g in second reduced run" + std::to_string(r + 1));
+            sampling::print("this is pdfalph", fa);
+            sampling::print("this is pdfb", lb);
+            sampling::print(sampling::asterisks);
         }
         dpmmeanvarcarry_(part, mix, beta);
         return std::log(fa) + lb;
@@ -143,11 +143,11 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
 
     // Likelihood at the posterior means, the mixture integrated out, over
     // one random ordering per kept draw.
-    smoothprint_("calculating log-likelihood by Ondrey and Varnel (2003)...");
+    sampling::print("calculating log-likelihood by Ondrey and Varnel (2003)...");
     const arma::Row<double> lk = likdp3muis2i_(part.y, part.X * f.betastar, alphastar, kappa,
                                                f.nu0, f.d0, m);
-    smoothprint_("done ");
-    smoothprint_("calculating marginal likelihood and various summaries ");
+    sampling::print("done ");
+    sampling::print("calculating marginal likelihood and various summaries ");
     arma::Row<double> w;
 
     zelreg r;

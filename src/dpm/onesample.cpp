@@ -48,8 +48,10 @@ void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, do
                     double& balpha) {
     smoothcheckpositive_(alphamean, "the prior mean alphamean", who);
     smoothcheckpositive_(alphasd, "the prior standard deviation alphasd", who);
-    aalpha = (2.0 * alphamean * alphamean / (alphasd * alphasd)) * 0.5;
-    balpha = (2.0 * alphamean / (alphasd * alphasd)) * 0.5;
+    // paramg_ gives the (nu, delta) form: shape nu/2, rate delta/2.
+    double nu = 0.0;
+    balpha = paramg_(alphamean, alphasd, nu) * 0.5;
+    aalpha = nu * 0.5;
 }
 
 void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
@@ -59,10 +61,10 @@ void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::stri
 }
 
 double dpmloglik_(const std::function<arma::Row<double>()>& estimates) {
-    smoothprint_("calculating log-likelihood ...");
+    sampling::print("calculating log-likelihood ...");
     const arma::Row<double> lk = estimates();
-    smoothprint_("done ");
-    smoothprint_("calculating marginal likelihood and various summaries ");
+    sampling::print("done ");
+    sampling::print("calculating marginal likelihood and various summaries ");
     arma::Row<double> w;
     return pdfavg_(lk, w);
 }
@@ -104,16 +106,16 @@ zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioral
 void dpmoneprintsweep_(int g, const arma::Col<double>& tau2, const smoothframe& f,
                        const dpmscalemix& mix) {
     f.printsweep(g, "tau2", tau2);
-    smoothprint_("this is alpha", mix.alpha);
-    smoothprint_("this is number of clusters");
-    smoothprint_(std::to_string(mix.counts.n_elem));
-    smoothprint_(smoothasterisks);
+    sampling::print("this is alpha", mix.alpha);
+    sampling::print("this is number of clusters");
+    sampling::print(std::to_string(mix.counts.n_elem));
+    sampling::print(sampling::asterisks);
 }
 
 void dpmoneprintmeans_(const smoothframe& f, double alphastar) {
     f.printmeans("tau2");
-    smoothprint_("alpha", alphastar);
-    smoothprint_(smoothasterisks);
+    sampling::print("alpha", alphastar);
+    sampling::print(sampling::asterisks);
 }
 
 zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
@@ -147,7 +149,7 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     for (int g = 0; g < burnin + m; ++g) {
         dpmmixsteps_(part, mix, tau2(0), nu, aalpha, balpha, 0, 0.0);
         smoothsweep_(parts, f, beta, tau2);
-        if (smoothreport_(g, oneprintevery)) dpmoneprintsweep_(g, tau2, f, mix);
+        if (sampling::report(g, oneprintevery)) dpmoneprintsweep_(g, tau2, f, mix);
         f.keep(g, beta, tau2);
         if (g >= burnin) alphastore(g - burnin) = mix.alpha;
         dpmmixcarry_(part, mix, beta);
@@ -176,11 +178,11 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     ordjoint = f.reducedrun(2, [&](int r) {
         const double fa = dpmmixsteps_(part, mix, f.scalestar(0), nu, aalpha, balpha, 1, alphastar);
         beta = smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, lb(r));
-        if (smoothreport_(r, oneprintevery)) {
-            smoothprint_("this is g in second reduced run" + std::to_string(r + 1));
-            smoothprint_("this is pdfalph", fa);
-            smoothprint_("this is pdfb", lb(r));
-            smoothprint_(smoothasterisks);
+        if (sampling::report(r, oneprintevery)) {
+            sampling::print("this is g in second reduced run" + std::to_string(r + 1));
+            sampling::print("this is pdfalph", fa);
+            sampling::print("this is pdfb", lb(r));
+            sampling::print(sampling::asterisks);
         }
         dpmmixcarry_(part, mix, beta);
         return std::log(fa) + lb(r);

@@ -1,5 +1,5 @@
-// Pieces shared by the parametric samplers: prior conversion, run checks,
-// progress lines, least-squares start and the weighted coefficient draw.
+// Pieces shared by the parametric samplers: progress blocks, the terms of the
+// log marginal likelihood, least-squares start and the weighted coefficient draw.
 #include "parametric/parametric.h"
 
 #include "blocks/blocks.h"
@@ -10,49 +10,20 @@
 
 namespace parametric {
 
-void igprior(double mean, double sd, double& nu0, double& d0) {
-    const double a = mean * mean / (sd * sd) + 2.0;
-    nu0 = 2.0 * a;
-    d0 = 2.0 * (a - 1.0) * mean;
-}
-
-void checkrun(const char* routine, int burnin, int ndraws) {
-    if (burnin < 0 || ndraws < 0)
-        throw std::invalid_argument(std::string(routine) +
-                                    ": burn-in and number of draws must not be negative");
-}
-
-bool printnow(int g, double interval) {
-    const double x = (g + 1.0) / interval;
-    return x - std::round(x) == 0.0;
-}
-
-void printiteration(int g) { Rcpp::Rcout << "this is g" << g + 1 << std::endl; }
-
-void printrow(const char* label, const arma::Col<double>& v) {
-    Rcpp::Rcout << label << std::endl << v.t() << std::endl;
-}
-
-void printscalar(const char* label, double x) {
-    Rcpp::Rcout << label << std::endl << x << std::endl;
-}
-
-void printend() { Rcpp::Rcout << "****************" << std::endl; }
-
 void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
                    const char* label, double x) {
-    printiteration(g);
-    printrow(betalabel, beta);
-    printscalar(label, x);
-    printend();
+    sampling::printg(g);
+    sampling::print(betalabel, beta);
+    sampling::print(label, x);
+    sampling::print(sampling::asterisks);
 }
 
 void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
                    const char* label, const arma::Col<double>& v) {
-    printiteration(g);
-    printrow(betalabel, beta);
-    printrow(label, v);
-    printend();
+    sampling::printg(g);
+    sampling::print(betalabel, beta);
+    sampling::print(label, v);
+    sampling::print(sampling::asterisks);
 }
 
 double logmarg(double loglik, double priorbeta, double priorvar, double pdfb, double pdfvar) {

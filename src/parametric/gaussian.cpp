@@ -27,11 +27,11 @@ using parametric::crossbetagen;
 
 zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                  arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
-    parametric::checkrun("gaussreg_", burnin, ndraws);
+    sampling::checkrun("gaussreg_", burnin, ndraws);
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
     double nu0, d0;
-    parametric::igprior(s2mean, s2sd, nu0, d0);
+    d0 = paramig_(s2mean, s2sd, nu0);
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
     const arma::Col<double> Xty = X.t() * y;
     const arma::Mat<double> XtX = X.t() * X;
@@ -46,7 +46,7 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
         beta = crossbetagen(Xty, n, XtX, s2, B0invb0, B0inv, none, 0, ord);
         const arma::Col<double> e = y - X * beta;
         s2 = s2reggen_(e, n, nu0, d0, nu1, d1);
-        if (parametric::printnow(g, 10000)) {
+        if (sampling::report(g, 10000)) {
             parametric::printprogress(g, "this is beta1", beta, "this is s2", s2);
         }
         if (g >= burnin) {
@@ -73,13 +73,13 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     out.s2 = std::move(s2s);
     parametric::keeps2terms(out, loglik, priorbeta, priors2, pdfb, pdfs2,
                             parametric::logmarg(loglik, priorbeta, priors2, pdfb, pdfs2));
-    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
+    out.nse = margnse_(arma::Mat<double>(w), sampling::nselags);
     return out;
 }
 
 zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                   arma::Mat<double> B0, double nu0, double d0, int burnin, int ndraws) {
-    parametric::checkrun("gaussreg1_", burnin, ndraws);
+    sampling::checkrun("gaussreg1_", burnin, ndraws);
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
@@ -98,7 +98,7 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
         beta = crossbetagen(Xty, n, XtX, 1.0 / h, B0invb0, B0inv, none, 0, ord);
         const arma::Col<double> e = y - X * beta;
         h = tau2reggen_(e, n, nu0, d0, nu1, d1);
-        if (parametric::printnow(g, 10000)) {
+        if (sampling::report(g, 10000)) {
             parametric::printprogress(g, "this is beta2", beta, "this is om22inv", h);
         }
         if (g >= burnin) {
@@ -126,18 +126,18 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     out.s2 = std::move(s2s);
     parametric::keeptau2terms(out, loglik, priorbeta, priortau2, pdfb, pdftau2,
                               parametric::logmarg(loglik, priorbeta, priortau2, pdfb, pdftau2));
-    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
+    out.nse = margnse_(arma::Mat<double>(w), sampling::nselags);
     return out;
 }
 
 zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
                   arma::field<arma::Col<unsigned int> > groups, arma::Col<double> b0,
                   arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
-    parametric::checkrun("gaussregh_", burnin, ndraws);
+    sampling::checkrun("gaussregh_", burnin, ndraws);
     rng::Scope scope;
     const int k = X.n_cols;
     double nu0, d0;
-    parametric::igprior(s2mean, s2sd, nu0, d0);
+    d0 = paramig_(s2mean, s2sd, nu0);
     const arma::Mat<double> B0inv = arma::inv_sympd(B0);
     const arma::Col<double> B0invb0 = B0inv * b0;
     const arma::Mat<int> layout = grouplowupprowind(groups);
@@ -165,7 +165,7 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
             s2g(j) = s2reggen_(ej, nj, nu0, d0, nu1(j), d1(j));
         }
         rowvar = xpnd_(s2g, layout);
-        if (parametric::printnow(g, 1000)) {
+        if (sampling::report(g, 1000)) {
             parametric::printprogress(g, "this is beta1", beta, "this is s2", s2g);
         }
         if (g >= burnin) {
@@ -197,6 +197,6 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
     out.s2 = std::move(s2s);
     parametric::keeps2terms(out, loglik, priorbeta, priors2, pdfb, pdfs2,
                             parametric::logmarg(loglik, priorbeta, priors2, pdfb, pdfs2));
-    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
+    out.nse = margnse_(arma::Mat<double>(w), sampling::nselags);
     return out;
 }

@@ -22,20 +22,6 @@ struct zelpriorysim {
 
 // Shared pieces of the samplers.
 namespace parametric {
-// Lags of the numerical standard error of the log marginal likelihood.
-constexpr int nselags = 20;
-// Inverse-gamma (nu0, d0) from a prior mean and standard deviation.
-void igprior(double mean, double sd, double& nu0, double& d0);
-// Refuses a negative run length with std::invalid_argument.
-void checkrun(const char* routine, int burnin, int ndraws);
-// True when g + 1 is a multiple of the interval (never for interval 0).
-bool printnow(int g, double interval);
-// Progress lines: the "this is g" line, labelled vectors (as rows) and
-// scalars, the closing row of asterisks.
-void printiteration(int g);
-void printrow(const char* label, const arma::Col<double>& v);
-void printscalar(const char* label, double x);
-void printend();
 // The progress block of sweep g: the iteration line, beta under betalabel,
 // the second quantity under label, the closing row.
 void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,

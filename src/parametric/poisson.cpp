@@ -85,7 +85,7 @@ double rstpoiss_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
 zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
                  arma::Col<double> b0, arma::Mat<double> B0, double nuprop, double prtint,
                  int burnin, int ndraws) {
-    parametric::checkrun("poissreg_", burnin, ndraws);
+    sampling::checkrun("poissreg_", burnin, ndraws, false);
     rng::Scope scope;
     const int k = X.n_cols;
     const arma::Mat<double> B0inv = arma::inv(B0);
@@ -103,7 +103,7 @@ zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
         beta = betapoissgen_(y, X, offset, beta, lp, lq, b0, B0inv, nuprop, bmode, mode.B1,
                              mode.B1inv, flag);
         acc += flag;
-        if (parametric::printnow(g, prtint)) {
+        if (sampling::report(g, prtint)) {
             parametric::printprogress(g, "this is beta1", beta, "this is MH rate", acc / (g + 1));
         }
         if (g >= burnin) {

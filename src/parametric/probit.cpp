@@ -8,7 +8,7 @@
 
 zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                   arma::Mat<double> B0, int burnin, int ndraws) {
-    parametric::checkrun("binprobit_", burnin, ndraws);
+    sampling::checkrun("binprobit_", burnin, ndraws);
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
@@ -43,6 +43,6 @@ zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     zelreg out;
     out.beta = std::move(betas);
     parametric::keepterms(out, loglik, priorbeta, pdfb, (loglik + priorbeta) - pdfb);
-    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
+    out.nse = margnse_(arma::Mat<double>(w), sampling::nselags);
     return out;
 }

@@ -71,12 +71,12 @@ arma::Col<double> snlatent(const arma::Col<double>& y, const arma::Mat<double>& 
 }
 
 void snprint(int g, const arma::Col<double>& beta, double s2t, double om) {
-    if (!printnow(g, snprintinterval)) return;
-    printiteration(g);
-    printrow("this is beta", beta);
-    printscalar("this is s2t", s2t);
-    printscalar("this is om", om);
-    printend();
+    if (!sampling::report(g, snprintinterval)) return;
+    sampling::printg(g);
+    sampling::print("this is beta", beta);
+    sampling::print("this is s2t", s2t);
+    sampling::print("this is om", om);
+    sampling::print(sampling::asterisks);
 }
 
 double s2tordinate(double s2tstar, const arma::Row<double>& nu1s, const arma::Row<double>& d1s,
@@ -101,12 +101,12 @@ double omstep(const arma::Col<double>& e, const arma::Col<double>& z, double s2t
 
 zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                    arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
-    parametric::checkrun("gaussregsn_", burnin, ndraws);
+    sampling::checkrun("gaussregsn_", burnin, ndraws);
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
     const arma::Mat<double> XtX = X.t() * X;
     double nu0, d0;
-    parametric::igprior(s2mean, s2sd, nu0, d0);
+    d0 = paramig_(s2mean, s2sd, nu0);
     const arma::Col<double> b0k = b0.rows(0, k - 1);
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0k, B0.submat(0, 0, k - 1, k - 1));
     const double om0 = b0(k), Vom = B0(k, k);
@@ -181,7 +181,7 @@ zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     out.pdfb = pdfb;
     out.pdfs2t = pdfs2t;
     out.logmarg = (((priorb + priors2t) + priorom) + loglik) - ((pdfs2t + pdfb) + pdfom);
-    out.nse = margnse_(H, parametric::nselags);
+    out.nse = margnse_(H, sampling::nselags);
     return out;
 }
 
@@ -214,11 +214,11 @@ parametric::precisionform scaledprior(const arma::Col<double>& b0, const arma::M
 zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
                const arma::Mat<double>& X, const arma::Col<double>& b0,
                const arma::Mat<double>& B0, double s2mean, double s2sd, int burnin, int ndraws) {
-    parametric::checkrun(routine, burnin, ndraws);
+    sampling::checkrun(routine, burnin, ndraws);
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
     double nu0, d0;
-    parametric::igprior(s2mean, s2sd, nu0, d0);
+    d0 = paramig_(s2mean, s2sd, nu0);
     double om0 = 0.0, Vom = 0.0;
     arma::Mat<double> B0s;
     parametric::precisionform prior;
@@ -293,7 +293,7 @@ zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
     out.pdfb = pdfb;
     out.pdfs2t = pdfs2t;
     out.logmarg = parametric::logmarg(loglik, priorbeta, priors2t, pdfb, pdfs2t);
-    out.nse = margnse_(H, parametric::nselags);
+    out.nse = margnse_(H, sampling::nselags);
     return out;
 }
 

@@ -18,7 +18,7 @@ tmodel maketmodel(const arma::Col<double>& y, const arma::Mat<double>& X,
                   double s2sd) {
     const precisionform p = precisionprior(b0, B0);
     tmodel m{y, X, p.B0invb0, p.B0inv, 0.0, 0.0};
-    parametric::igprior(s2mean, s2sd, m.nu0, m.d0);
+    m.d0 = paramig_(s2mean, s2sd, m.nu0);
     return m;
 }
 
@@ -77,7 +77,7 @@ using parametric::tterms;
 zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                     arma::Mat<double> B0, double s2mean, double s2sd, double nu, int prtint,
                     int burnin, int ndraws) {
-    parametric::checkrun("tregnufixed_", burnin, ndraws);
+    sampling::checkrun("tregnufixed_", burnin, ndraws);
     rng::Scope scope;
     const int k = X.n_cols;
     const tmodel m = maketmodel(y, X, b0, B0, s2mean, s2sd);
@@ -94,7 +94,7 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
     for (int g = 0; g < burnin + ndraws; ++g) {
         beta = weightedbetastep(m, beta, tau2, nu, none, 0, ord, ys, Xs);
         tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
-        if (parametric::printnow(g, prtint)) {
+        if (sampling::report(g, prtint)) {
             parametric::printprogress(g, "this is beta", beta, "this is tau2", tau2);
         }
         if (g >= burnin) {
@@ -121,14 +121,14 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
     out.tau2 = std::move(tau2s);
     out.s2 = std::move(s2s);
     parametric::keeptau2terms(out, loglik, priorbeta, priortau2, pdfb, pdftau2, logmarg);
-    out.nse = margnse_(H, parametric::nselags);
+    out.nse = margnse_(H, sampling::nselags);
     return out;
 }
 
 zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
              arma::Mat<double> B0, double s2mean, double s2sd, arma::Col<double> nugrid,
              arma::Col<double> nuprior, int burnin, int ndraws) {
-    parametric::checkrun("treg_", burnin, ndraws);
+    sampling::checkrun("treg_", burnin, ndraws);
     rng::Scope scope;
     const int k = X.n_cols, L = nugrid.n_elem;
     const tmodel m = maketmodel(y, X, b0, B0, s2mean, s2sd);
@@ -185,6 +185,6 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     out.nu = std::move(nus);
     out.nuprob = std::move(probs);
     parametric::keeptau2terms(out, loglik, priorbeta, priortau2, pdfb, pdftau2, logmarg);
-    out.nse = margnse_(H, parametric::nselags);
+    out.nse = margnse_(H, sampling::nselags);
     return out;
 }

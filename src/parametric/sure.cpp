@@ -65,14 +65,6 @@ wishartprior makewishartprior(double nu0, const arma::Mat<double>& S0) {
     return p;
 }
 
-// Refuses sizes that cannot describe a run.
-void checksure(const char* routine, int burnin, int ndraws) {
-    parametric::checkrun(routine, burnin, ndraws);
-    if (ndraws == 0)
-        throw std::invalid_argument(std::string(routine) +
-                                    ": at least one retained draw is needed");
-}
-
 // The Gibbs run and the log marginal likelihood at the posterior medians of
 // the stacked system (y, Xs) with n observations, m equations and K
 // coefficients; progress every interval sweeps.
@@ -97,7 +89,7 @@ zelsure runsure(const arma::Col<double>& y, int n, int m, const arma::Mat<double
         Omega = rndw_(nu1, S1);
         const arma::Mat<double> Sigma = arma::inv_sympd(Omega);
         const arma::Col<double> sigmavech = vech_(Sigma);
-        if (parametric::printnow(g, interval)) {
+        if (sampling::report(g, interval)) {
             parametric::printprogress(g, "this is beta", beta, "this is omega", sigmavech);
         }
         if (g >= burnin) {
@@ -138,7 +130,7 @@ zelsure runsure(const arma::Col<double>& y, int n, int m, const arma::Mat<double
     out.pdfb = pdfb;
     out.pdfomega = pdfomega;
     out.logmarg = parametric::logmarg(loglik, priorbeta, prioromega, pdfb, pdfomega);
-    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
+    out.nse = margnse_(arma::Mat<double>(w), sampling::nselags);
     return out;
 }
 
@@ -189,7 +181,7 @@ arma::Mat<double> betasuretupdate_(arma::Col<double> y, int n, arma::Mat<double>
 zelsure gausssure_(arma::Mat<double> Y, arma::Mat<double> X, arma::Col<int> k,
                    arma::Col<double> b0, arma::Mat<double> B0, double nu0, arma::Mat<double> S0,
                    int burnin, int ndraws) {
-    checksure("gausssure_", burnin, ndraws);
+    sampling::checkrun("gausssure_", burnin, ndraws);
     rng::Scope scope;
     const int n = Y.n_rows, m = Y.n_cols;
     const int K = arma::accu(k);
@@ -204,7 +196,7 @@ zelsure gausssure_(arma::Mat<double> Y, arma::Mat<double> X, arma::Col<int> k,
 zelsure gausssure1_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
                     arma::Col<double> b0, arma::Mat<double> B0, double nu0,
                     arma::Mat<double> S0, int burnin, int ndraws) {
-    checksure("gausssure1_", burnin, ndraws);
+    sampling::checkrun("gausssure1_", burnin, ndraws);
     if (n <= 0) throw std::invalid_argument("gausssure1_: n must be positive");
     checksize_(K, "gausssure1_");
     rng::Scope scope;

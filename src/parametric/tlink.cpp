@@ -9,7 +9,6 @@
 #include "distributions/distributions.h"
 #include "rexchange/rexchange.h"
 
-#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -32,12 +31,7 @@ void checkdf(const char* routine, double nu, const char* what) {
 void checkbinaryrun(const char* routine, const arma::Col<double>& y, const arma::Mat<double>& X,
                     const arma::Col<double>& b0, const arma::Mat<double>& B0, int burnin,
                     int ndraws) {
-    parametric::checkrun(routine, burnin, ndraws);
-    if (ndraws <= parametric::nselags)
-        refuse(routine, "the number of draws must exceed " +
-                            std::to_string(parametric::nselags) + ", got " +
-                            std::to_string(ndraws));
-    if (static_cast<long long>(burnin) + ndraws > INT_MAX) refuse(routine, "too many sweeps");
+    sampling::checkrun(routine, burnin, ndraws);
     if (y.n_elem != X.n_rows)
         refuse(routine, "y has " + std::to_string(y.n_elem) + " values for " +
                             std::to_string(X.n_rows) + " rows of X");
@@ -139,7 +133,7 @@ zelreg bintprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     out.nu = std::move(nus);
     out.nuprob = std::move(probs);
     parametric::keepterms(out, loglik, priorbeta, pdfb, logmarg);
-    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
+    out.nse = margnse_(arma::Mat<double>(w), sampling::nselags);
     return out;
 }
 
@@ -181,6 +175,6 @@ zelreg bintprobitnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     zelreg out;
     out.beta = std::move(betas);
     parametric::keepterms(out, loglik, priorbeta, pdfb, (loglik + priorbeta) - pdfb);
-    out.nse = margnse_(arma::Mat<double>(w), parametric::nselags);
+    out.nse = margnse_(arma::Mat<double>(w), sampling::nselags);
     return out;
 }

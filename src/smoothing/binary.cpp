@@ -77,17 +77,17 @@ zelreg smoothbinaryrun_(const std::string& who, const arma::Col<double>& y,
         f.setprior();
         beta = smoothbetadraw_(c, 1.0, f.B0invb0, f.B0inv, f.betastar, 0, unused);
         f.drawsmoothness(beta);
-        if (smoothreport_(g, binprintevery)) {
-            smoothprintg_(g);
-            smoothprint_("this is lam1", f.lam);
-            smoothprint_(smoothasterisks);
+        if (sampling::report(g, binprintevery)) {
+            sampling::printg(g);
+            sampling::print("this is lam1", f.lam);
+            sampling::print(sampling::asterisks);
         }
         f.keep(g, beta, noscale);
     }
 
     f.posteriormeans();
     f.printmeans("");
-    smoothprint_(smoothasterisks);
+    sampling::print(sampling::asterisks);
 
     zelreg r;
     r.pdflam = f.smoothordinate();

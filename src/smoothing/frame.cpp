@@ -9,37 +9,18 @@
 #include "rexchange/rexchange.h"
 #include "splines/splines.h"
 
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-
-const char* const smoothasterisks = "****************";
 
 // ---------------------------------------------------------------------------
 // Output lines
 // ---------------------------------------------------------------------------
 
-bool smoothreport_(int g, int interval) { return (g + 1) % interval == 0; }
-
-void smoothprintg_(int g) { Rcpp::Rcout << "this is g" << g + 1 << std::endl; }
-
-void smoothprint_(const std::string& line) { Rcpp::Rcout << line << std::endl; }
-
-void smoothprint_(const std::string& label, double value) {
-    Rcpp::Rcout << label << std::endl;
-    Rcpp::Rcout << value << std::endl;
-}
-
-void smoothprint_(const std::string& label, const arma::Col<double>& value) {
-    Rcpp::Rcout << label << std::endl;
-    Rcpp::Rcout << value.t() << std::endl;
-}
-
 void smoothprintscales_(const std::string& prefix, const std::string& base,
                         const arma::Col<double>& scales) {
     for (arma::uword p = 0; p < scales.n_elem; ++p)
-        smoothprint_(prefix + smoothscalelabel_(base, p, scales.n_elem), scales(p));
+        sampling::print(prefix + smoothscalelabel_(base, p, scales.n_elem), scales(p));
 }
 
 // ---------------------------------------------------------------------------
@@ -103,9 +84,7 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
     smoothcheckpositive_(s2mean, "the prior mean s2mean", who);
     smoothcheckpositive_(s2sd, "the prior standard deviation s2sd", who);
     // Inverse gamma with mean s2mean and sd s2sd.
-    const double a = s2mean * s2mean / (s2sd * s2sd) + 2.0;
-    nu0 = 2.0 * a;
-    d0 = 2.0 * (a - 1.0) * s2mean;
+    d0 = paramig_(s2mean, s2sd, nu0);
 }
 
 smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
@@ -118,13 +97,7 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
     : k(static_cast<int>(beta0r_.n_elem)), L(static_cast<int>(kf.n_elem)), n0(n0), m(m),
       beta0r_(beta0r_), beta0ls(beta0ls), A0inv_(A0inv_), cholA0invls(cholA0invls), kf(kf),
       lamc(lamc) {
-    if (n0 < 0) throw std::invalid_argument(who + ": the number of burn-in sweeps n0 is negative");
-    if (m <= nselags)
-        throw std::invalid_argument(who + ": the number of kept sweeps m must exceed " +
-                                    std::to_string(nselags) +
-                                    " (the lags of the numerical standard error)");
-    if (static_cast<long long>(n0) + m > INT_MAX)
-        throw std::invalid_argument(who + ": n0 + m is too large");
+    sampling::checkrun(who, n0, m);
     const arma::uword nb = kf.n_elem;
     if (lam0.n_elem != nb || lamsd.n_elem != nb || lamc.n_elem != nb)
         throw std::invalid_argument(who + ": lam0, lamsd and lamc need one element per block of kf");
@@ -202,13 +175,13 @@ void smoothframe::keep(int g, const arma::Col<double>& beta, const arma::Col<dou
 }
 
 void smoothframe::printsmoothness() const {
-    smoothprint_("this is lamst1", lamst);
-    smoothprint_("this is lam1", lam);
+    sampling::print("this is lamst1", lamst);
+    sampling::print("this is lam1", lam);
 }
 
 void smoothframe::printsweep(int g, const std::string& base,
                              const arma::Col<double>& scales) const {
-    smoothprintg_(g);
+    sampling::printg(g);
     smoothprintscales_("this is ", base, scales);
     printsmoothness();
 }
@@ -221,10 +194,10 @@ void smoothframe::posteriormeans() {
 }
 
 void smoothframe::printmeans(const std::string& base) const {
-    smoothprint_("POSTERIOR MEAN");
+    sampling::print("POSTERIOR MEAN");
     smoothprintscales_("", base, scalestar);
-    smoothprint_("lambast", lamststar);
-    smoothprint_("lambda", lamstar);
+    sampling::print("lambast", lamststar);
+    sampling::print("lambda", lamstar);
 }
 
 double smoothframe::smoothordinate(int row) {
@@ -263,7 +236,7 @@ double smoothframe::priorscales() const {
     return sum;
 }
 
-double smoothframe::nse() const { return margnse_(H, nselags); }
+double smoothframe::nse() const { return margnse_(H, sampling::nselags); }
 
 void smoothframe::fill(zelreg& r) const {
     r.beta = betastore;

@@ -20,20 +20,20 @@ zelreg smoothgaussrun_(smoothframe& f, const smoothcross& whole, int n,
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
         smoothsweep_(parts, f, beta, s2);
-        if (smoothreport_(g, gaussprintevery)) {
-            smoothprintg_(g);
-            smoothprint_("this is beta1", beta);
+        if (sampling::report(g, gaussprintevery)) {
+            sampling::printg(g);
+            sampling::print("this is beta1", beta);
             smoothprintscales_("this is ", "s2", s2);
             f.printsmoothness();
-            smoothprint_(smoothasterisks);
+            sampling::print(sampling::asterisks);
         }
         f.keep(g, beta, s2);
     }
 
     f.posteriormeans();
     f.printmeans("s2");
-    smoothprint_(smoothasterisks);
-    smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
+    sampling::print(sampling::asterisks);
+    sampling::print("starting marginal likelihood calculation by Varnel (1995)");
 
     zelreg r;
     r.pdflam = f.smoothordinate();

@@ -42,9 +42,9 @@ zelreg smoothjointrun_(smoothframe& f, const smoothblocks& b, const arma::Col<do
         f.setprior();
         f.startdraw(c, n, beta, s2(0));  // the joint conjugate draw, flag 0
         smoothjointsmoothness_(f, b, beta, s2(0));
-        if (smoothreport_(g, jointprintevery)) {
+        if (sampling::report(g, jointprintevery)) {
             f.printsweep(g, "s2", s2);
-            smoothprint_(smoothasterisks);
+            sampling::print(sampling::asterisks);
         }
         f.keep(g, beta, s2);
     }
@@ -52,7 +52,7 @@ zelreg smoothjointrun_(smoothframe& f, const smoothblocks& b, const arma::Col<do
     f.posteriormeans();
     const double s2star = f.scalestar(0);
     f.printmeans("s2");
-    smoothprint_(smoothasterisks);
+    sampling::print(sampling::asterisks);
 
     zelreg r;
     r.pdflam = f.smoothordinate();

@@ -18,6 +18,8 @@
 #define KORVEL_SMOOTHING_H
 
 #include "toolkit/toolkit.h"
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
 
 #include <initializer_list>
 #include <string>
@@ -116,17 +118,6 @@ arma::Mat<double> smoothtvariance_(const arma::Mat<double>& tau2, double nu);
 // Output lines (R's console; every line ends with std::endl)
 // ---------------------------------------------------------------------------
 
-extern const char* const smoothasterisks;  // "****************"
-
-// True after sweep g (counted from 0) when g + 1 is a multiple of interval.
-bool smoothreport_(int g, int interval);
-// "this is g" directly followed by g + 1.
-void smoothprintg_(int g);
-void smoothprint_(const std::string& line);
-// A label line, then the value (a vector transposed to one row, which
-// Armadillo ends with its own line break, so an empty line follows).
-void smoothprint_(const std::string& label, double value);
-void smoothprint_(const std::string& label, const arma::Col<double>& value);
 // One labelled line pair per scale: prefix + base for one scale, prefix + base0
 // and prefix + base1 for two.
 void smoothprintscales_(const std::string& prefix, const std::string& base,
@@ -151,13 +142,12 @@ void smoothcheckdata_(const arma::Col<double>& y, const arma::Mat<double>& X,
 
 class smoothframe {
 public:
-    static const int nselags = 20;  // lags of the numerical standard error
-
-    // Checks the run settings (n0 >= 0, m > nselags, positive finite prior
+    // Checks the run settings (sampling::checkrun of n0 and m, positive finite prior
     // means and standard deviations, lam0, lamsd and lamc of one length L
-    // with kf, beta0ls(j) and cholA0invls(j) of block j's size) and refuses them with "who: ..." before any draw; converts the
-    // priors (inverse gamma of the variance: a = s2mean^2/s2sd^2 + 2,
-    // nu0 = 2a, d0 = 2(a - 1) s2mean; gamma of lamst_j by paramgv_); starts
+    // with kf, beta0ls(j) and cholA0invls(j) of block j's size) and refuses
+    // them with "who: ..." before any draw; converts the priors (inverse gamma
+    // of the variance by paramig_, gamma of lamst_j by paramgv_); opens the
+    // RNG scope for the life of the run; starts
     // lamst = lam0, lam = lam0 ./ lamc with the prior precision at that lam;
     // allocates zero-filled stores for m kept sweeps (beta k x m, scale
     // nscale x m, lam, lamst, nu1, d1 L x m) and the ordinate matrix H
@@ -176,6 +166,7 @@ public:
                 const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
                 const arma::Col<double>& lamc, int n0, int m, int nscale, int nordinates);
 
+    rng::Scope scope;  // the run's draws happen inside one RNG scope
     int k, L, n0, m;
     double nu0 = NA_REAL, d0 = NA_REAL;  // inverse-gamma prior of the variance or scale
     arma::Col<double> a0, b0;   // gamma priors of lamst (L each)
@@ -236,7 +227,7 @@ public:
     double priorlam() const;              // sum of log gamma priors of lamst*_j
     double priorscale(double s2) const;   // log inverse-gamma prior of a variance
     double priorscales() const;           // sum of priorscale over the scale means
-    double nse() const;                   // margnse_(H, nselags)
+    double nse() const;                   // margnse_(H, sampling::nselags)
 
     // Sets beta (store), lam (store), lambda (lam*), B0inv, a0_, b0_, v0_, d0_.
     void fill(zelreg& r) const;

@@ -19,9 +19,9 @@ zelreg smoothtrun_(smoothframe& f, std::vector<smoothpart>& parts, double nu,
     for (int g = 0; g < f.n0 + f.m; ++g) {
         smoothweighparts_(parts, beta, tau2, nu);
         smoothsweep_(parts, f, beta, tau2);
-        if (s.printing && smoothreport_(g, tprintevery)) {
+        if (s.printing && sampling::report(g, tprintevery)) {
             f.printsweep(g, "tau2", tau2);
-            smoothprint_(smoothasterisks);
+            sampling::print(sampling::asterisks);
         }
         f.keep(g, beta, tau2);
     }
@@ -29,8 +29,8 @@ zelreg smoothtrun_(smoothframe& f, std::vector<smoothpart>& parts, double nu,
     f.posteriormeans();
     if (s.printing) {
         f.printmeans("tau2");
-        smoothprint_(smoothasterisks);
-        if (s.announce) smoothprint_("starting marginal likelihood calculation by Varnel (1995)");
+        sampling::print(sampling::asterisks);
+        if (s.announce) sampling::print("starting marginal likelihood calculation by Varnel (1995)");
     }
 
     zelreg r;

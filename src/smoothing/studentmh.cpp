@@ -121,9 +121,9 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
         f.setprior();
         beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
         f.drawsmoothness(beta);
-        if (smoothreport_(g, mhprintevery)) {
+        if (sampling::report(g, mhprintevery)) {
             f.printsweep(g, "tau2", tau2);
-            smoothprint_(smoothasterisks);
+            sampling::print(sampling::asterisks);
         }
         f.keep(g, beta, tau2);
         if (g >= f.n0) psistore(g - f.n0) = psi;
@@ -131,7 +131,7 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
 
     f.posteriormeans();  // the reported tau2* is the mean of the tau2 draws
     f.printmeans("tau2");
-    smoothprint_(smoothasterisks);
+    sampling::print(sampling::asterisks);
 
     // Every ordinate and the likelihood at the one point psi*, tau2* = exp(psi*).
     const double psistar = arma::mean(psistore);
@@ -167,7 +167,7 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     r.priorlam = f.priorlam();
     r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priorpsi},
                                {r.pdflam, r.pdfpsi, r.pdfb});
-    r.nse = margmhnse_(f.H, arma::Col<int>{1, 1, 1, -1}, smoothframe::nselags);
+    r.nse = margmhnse_(f.H, arma::Col<int>{1, 1, 1, -1}, sampling::nselags);
     f.fillt(r, nu);
     r.psi = psistore;
     return r;

@@ -100,13 +100,13 @@ TEST(SmoothingCross, TweightsEqualBlocksWeights) {
 
 TEST(SmoothingFrame, OutputLines) {
     const std::string out = rh::capture_stdout([] {
-        EXPECT_FALSE(smoothreport_(9998, 10000));
-        EXPECT_TRUE(smoothreport_(9999, 10000));
-        EXPECT_TRUE(smoothreport_(29999, 15000));
-        smoothprintg_(9999);
-        smoothprint_("this is s2", 0.25);
-        smoothprint_("lambda", arma::vec{1.5, 2.0});
-        smoothprint_(smoothasterisks);
+        EXPECT_FALSE(sampling::report(9998, 10000));
+        EXPECT_TRUE(sampling::report(9999, 10000));
+        EXPECT_TRUE(sampling::report(29999, 15000));
+        sampling::printg(9999);
+        sampling::print("this is s2", 0.25);
+        sampling::print("lambda", arma::vec{1.5, 2.0});
+        sampling::print(sampling::asterisks);
     });
     std::ostringstream expected;
     expected << "this is g10000\nthis is s2\n0.25\nlambda\n"

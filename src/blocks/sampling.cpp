@@ -1,0 +1,49 @@
+// The run layer of the samplers: run-length checks and progress lines.
+#include "blocks/blocks.h"
+
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+namespace sampling {
+
+const char* const asterisks = "****************";
+
+void checkrun(const std::string& who, int burnin, int ndraws, bool nse) {
+    if (burnin < 0)
+        throw std::invalid_argument(who + ": the number of burn-in sweeps must not be negative, "
+                                    "got " + std::to_string(burnin));
+    if (ndraws < 0)
+        throw std::invalid_argument(who + ": the number of kept draws must not be negative, got " +
+                                    std::to_string(ndraws));
+    if (nse && ndraws <= nselags)
+        throw std::invalid_argument(who + ": the number of kept draws must exceed " +
+                                    std::to_string(nselags) +
+                                    " (the lags of the numerical standard error), got " +
+                                    std::to_string(ndraws));
+    if (static_cast<long long>(burnin) + ndraws > INT_MAX)
+        throw std::invalid_argument(who + ": burn-in sweeps plus kept draws exceed " +
+                                    std::to_string(INT_MAX) + ", got " + std::to_string(burnin) +
+                                    " + " + std::to_string(ndraws));
+}
+
+bool report(int g, double interval) {
+    const double x = (g + 1.0) / interval;
+    return x - std::round(x) == 0.0;
+}
+
+void printg(int g) { Rcpp::Rcout << "this is g" << g + 1 << std::endl; }
+
+void print(const std::string& line) { Rcpp::Rcout << line << std::endl; }
+
+void print(const std::string& label, double value) {
+    Rcpp::Rcout << label << std::endl;
+    Rcpp::Rcout << value << std::endl;
+}
+
+void print(const std::string& label, const arma::Col<double>& value) {
+    Rcpp::Rcout << label << std::endl;
+    Rcpp::Rcout << value.t() << std::endl;
+}
+
+}  // namespace sampling

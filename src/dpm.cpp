@@ -7,3 +7,4 @@
 #include "dpm/likdp.cpp"
 #include "dpm/meanvar.cpp"
 #include "dpm/onesample.cpp"
+#include "dpm/scalerun.cpp"

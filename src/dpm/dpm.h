@@ -74,6 +74,9 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
 
 #include "smoothing/smoothing.h"
 
+#include <functional>
+#include <vector>
+
 // The scale mixture of one part: fitted values, the multipliers the next
 // allocation starts from, the cluster counts and 1-based labels, the cluster
 // values, lambda_i of every observation (with 1/sqrt(lambda_i)) and the
@@ -120,6 +123,31 @@ double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
 // priorlam, priortau2, prioralpha, pdflam, pdftau2, pdfb and nse.
 zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioralpha,
                   double pdflam, double pdftau2, double pdfb);
+
+// The progress lines a scale-mixture run takes from its sampler, each between
+// the run's own lines: after the frame's sweep lines (every part's mixture),
+// after the posterior means (the concentration means), in the first reduced
+// run after its "this is g in first reduced run" line (the scale ordinate
+// term; no lines at all when empty) and in the second reduced run after its
+// "this is g in second reduced run" line (the concentration ordinates).
+struct dpmscalelines {
+    std::function<void(const std::vector<dpmscalemix>&)> sweep;
+    std::function<void(const arma::Col<double>&)> means;
+    std::function<void(double)> reduced1;
+    std::function<void(const arma::Col<double>&)> reduced2;
+};
+
+// The whole run of a scale-mixture sampler on the given parts, each with its
+// own mixture, scale and concentration: the start draw on the cross-products
+// whole of all n rows (one cluster per part), the main run (mixture steps,
+// the frame's sweep), the smoothness ordinate, a reduced run for the scale
+// ordinate (row 1 of H) and one with the scales at their means for the joint
+// ordinate ordjoint of the concentrations and beta (row 2), the likelihood
+// over `orderings` orderings per part; progress every 1,000 sweeps.  Returns
+// the members of dpmresult_; the caller adds logmarg.
+zelreg dpmscalerun_(smoothframe& f, const smoothcross& whole, int n,
+                    std::vector<smoothpart>& parts, double nu, double aalpha, double balpha,
+                    int orderings, const dpmscalelines& lines, double& ordjoint);
 
 // ---------------------------------------------------------------------------
 // Mean-and-variance mixture steps of one part of the data
@@ -214,8 +242,6 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
 // ---------------------------------------------------------------------------
 // Additive-regression Dirichlet-process mixture samplers
 // ---------------------------------------------------------------------------
-
-#include <functional>
 
 // y = Xadd beta + e with Xadd = makebasisdatorig_(W, X, nknots, quantflag),
 // beta ~ N(b0, B0), e_i ~ N(0, s2 / lambda_i) with the lambda_i from a

@@ -1,8 +1,9 @@
 // One-sample Dirichlet-process scale-mixture sampler of the smoothness-prior
 // spline regression: one mixture of the error scales over all observations,
 // one scale tau2, one concentration alpha, one smoothness precision per
-// block.  Built on the smoothness-prior samplers' frame and parts, with the
-// mixture steps of one part of the data below.
+// block; the scale-mixture run on the whole sample with its progress lines.
+// Also the mixture steps of one part of the data and the pieces the mixture
+// samplers share.
 #include "dpm/dpm.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
@@ -15,7 +16,6 @@
 
 namespace {
 const char* const onewho = "dpmregnufixedlamk_";
-const int oneprintevery = 1000;  // sweeps between progress blocks
 const int oneorderings = 2500;   // random orderings in the likelihood estimate
 }
 
@@ -103,21 +103,6 @@ zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioral
 // The sampler
 // ---------------------------------------------------------------------------
 
-void dpmoneprintsweep_(int g, const arma::Col<double>& tau2, const smoothframe& f,
-                       const dpmscalemix& mix) {
-    f.printsweep(g, "tau2", tau2);
-    sampling::print("this is alpha", mix.alpha);
-    sampling::print("this is number of clusters");
-    sampling::print(std::to_string(mix.counts.n_elem));
-    sampling::print(sampling::asterisks);
-}
-
-void dpmoneprintmeans_(const smoothframe& f, double alphastar) {
-    f.printmeans("tau2");
-    sampling::print("alpha", alphastar);
-    sampling::print(sampling::asterisks);
-}
-
 zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                           arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                           arma::field<arma::Mat<double> >, arma::Mat<double>,
@@ -132,69 +117,21 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     dpmalphaprior_(alphamean, alphasd, nu, onewho, aalpha, balpha);
     smoothframe f(onewho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, burnin, ndraws, 1, 3);
-    const int n = static_cast<int>(y.n_elem), m = ndraws;
-
-    // Start: one joint conjugate draw; one cluster holding every observation.
+    const int n = static_cast<int>(y.n_elem);
     std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
-    smoothpart& part = parts[0];
-    arma::Col<double> beta;
-    arma::Col<double> tau2 = f.startdraw(part.c, n, beta);
-    dpmscalemix mix;
-    mix.m = part.X * beta;
-    mix.lambda.ones(n);
 
-    // Main run.
-    arma::Row<double> alphastore(m, arma::fill::zeros);
-    double ord = 0.0;
-    for (int g = 0; g < burnin + m; ++g) {
-        dpmmixsteps_(part, mix, tau2(0), nu, aalpha, balpha, 0, 0.0);
-        smoothsweep_(parts, f, beta, tau2);
-        if (sampling::report(g, oneprintevery)) dpmoneprintsweep_(g, tau2, f, mix);
-        f.keep(g, beta, tau2);
-        if (g >= burnin) alphastore(g - burnin) = mix.alpha;
-        dpmmixcarry_(part, mix, beta);
-    }
-
-    // Posterior means and the smoothness ordinate; the prior fixed at lam*.
-    f.posteriormeans();
-    const double alphastar = arma::mean(alphastore);
-    dpmoneprintmeans_(f, alphastar);
-    const double pdflam = f.smoothordinate();
-    f.fixprior();
-
-    // First reduced run: ordinate of tau2 (no progress lines).
-    const double pdftau2 = f.reducedrun(1, [&](int) {
-        dpmmixsteps_(part, mix, tau2(0), nu, aalpha, balpha, 0, alphastar);
-        beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, ord);
-        const double lp = smoothscalestep_(parts, beta, f, tau2, true, f.scalestar);
-        dpmmixcarry_(part, mix, beta);
-        return lp;
-    });
-
-    // Second reduced run, tau2 fixed at its mean: the joint ordinate of
-    // (alpha, beta) is the mean of f exp(lb) over the sweeps; pdfb averages
-    // the coefficient ordinates lb alone.
-    arma::Row<double> lb(m);
-    ordjoint = f.reducedrun(2, [&](int r) {
-        const double fa = dpmmixsteps_(part, mix, f.scalestar(0), nu, aalpha, balpha, 1, alphastar);
-        beta = smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, lb(r));
-        if (sampling::report(r, oneprintevery)) {
-            sampling::print("this is g in second reduced run" + std::to_string(r + 1));
-            sampling::print("this is pdfalph", fa);
-            sampling::print("this is pdfb", lb(r));
-            sampling::print(sampling::asterisks);
-        }
-        dpmmixcarry_(part, mix, beta);
-        return std::log(fa) + lb(r);
-    });
-    arma::Row<double> w;
-    const double pdfb = pdfavg_(lb, w);
-
-    // Likelihood at the posterior means, the mixture integrated out.
-    const double loglik =
-        dpmloglik_(parts, f, arma::Col<double>{alphastar}, nu, oneorderings);
-    zelreg r = dpmresult_(f, nu, loglik, pdfg1_(alphastar, aalpha, balpha), pdflam, pdftau2,
-                          pdfb);
+    dpmscalelines lines;
+    lines.sweep = [](const std::vector<dpmscalemix>& mix) {
+        sampling::print("this is alpha", mix[0].alpha);
+        sampling::print("this is number of clusters");
+        sampling::print(std::to_string(mix[0].counts.n_elem));
+    };
+    lines.means = [](const arma::Col<double>& alphastar) {
+        sampling::print("alpha", alphastar(0));
+    };
+    lines.reduced2 = [](const arma::Col<double>& fa) { sampling::print("this is pdfalph", fa(0)); };
+    zelreg r = dpmscalerun_(f, parts[0].c, n, parts, nu, aalpha, balpha, oneorderings, lines,
+                            ordjoint);
     r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.prioralpha, r.priortau2},
                                {r.pdflam, r.pdftau2, ordjoint});
     return r;

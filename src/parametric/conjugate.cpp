@@ -15,8 +15,8 @@ zelreg gaussregc_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     const arma::Col<double> Xty = X.t() * y;
     const arma::Mat<double> XtX = X.t() * X;
     const arma::Col<double> B0invb0 = B0inv * b0;
-    double nu0, d0;
-    d0 = paramig_(s2mean, s2sd, nu0);
+    double nu0;
+    const double d0 = paramig_(s2mean, s2sd, nu0);
 
     // Posterior: beta | s2 ~ N(b1, s2 B1), s2 ~ IG(nu1/2, d1/2).
     const arma::Mat<double> B1inv = B0inv + XtX;
@@ -60,8 +60,8 @@ zelpriorysim gaussregcpriorysim_(arma::Mat<double> X, arma::Col<double> b0,
         throw std::invalid_argument("gaussregcpriorysim_: number of simulations must not be negative");
     rng::Scope scope;
     const int n = X.n_rows, k = X.n_cols;
-    double nu0, d0;
-    d0 = paramig_(s2mean, s2sd, nu0);
+    double nu0;
+    const double d0 = paramig_(s2mean, s2sd, nu0);
     const arma::Mat<double> Rt = arma::chol(B0).t();  // Rt * Rt' = B0
 
     arma::Col<double> S1(n, arma::fill::zeros), S2(n, arma::fill::zeros);

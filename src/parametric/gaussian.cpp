@@ -29,39 +29,29 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                  arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
     sampling::checkrun("gaussreg_", burnin, ndraws);
     rng::Scope scope;
-    const int n = y.n_elem, k = X.n_cols;
-    double nu0, d0;
-    d0 = paramig_(s2mean, s2sd, nu0);
+    const int n = y.n_elem;
+    double nu0;
+    const double d0 = paramig_(s2mean, s2sd, nu0);
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
     const arma::Col<double> Xty = X.t() * y;
     const arma::Mat<double> XtX = X.t() * X;
 
     double s2;
     arma::Col<double> beta = parametric::lsstart(y, X, s2);
-    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), s2s(1, ndraws, arma::fill::zeros);
-    arma::Row<double> nu1s(ndraws, arma::fill::zeros), d1s(ndraws, arma::fill::zeros);
     const arma::Col<double> none;
-    double ord, nu1, d1;
-    for (int g = 0; g < burnin + ndraws; ++g) {
-        beta = crossbetagen(Xty, n, XtX, s2, B0invb0, B0inv, none, 0, ord);
-        const arma::Col<double> e = y - X * beta;
-        s2 = s2reggen_(e, n, nu0, d0, nu1, d1);
-        if (sampling::report(g, 10000)) {
-            parametric::printprogress(g, "this is beta1", beta, "this is s2", s2);
-        }
-        if (g >= burnin) {
-            const int j = g - burnin;
-            betas.col(j) = beta;
-            s2s(0, j) = s2;
-            nu1s(j) = nu1;
-            d1s(j) = d1;
-        }
-    }
+    double ord;
+    const parametric::scaledraws d = parametric::scalerun(
+        burnin, ndraws, 10000, "this is beta1", "this is s2", beta, s2,
+        [&](arma::Col<double>& b, double& q, double& nu1, double& d1) {
+            b = crossbetagen(Xty, n, XtX, q, B0invb0, B0inv, none, 0, ord);
+            q = s2reggen_(y - X * b, n, nu0, d0, nu1, d1);
+        });
 
-    const arma::Col<double> betastar = arma::mean(betas, 1);
+    arma::Mat<double> s2s(d.q);
+    const arma::Col<double> betastar = arma::mean(d.beta, 1);
     const double s2star = arma::mean(s2s.row(0));
     arma::Row<double> w;
-    const double pdfs2 = pdfavg_(pdfig1r_(s2star, nu1s / 2.0, d1s / 2.0), w);
+    const double pdfs2 = pdfavg_(pdfig1r_(s2star, d.nu1 / 2.0, d.d1 / 2.0), w);
     double pdfb;
     crossbetagen(Xty, n, XtX, s2star, B0invb0, B0inv, betastar, 1, pdfb);
     const double loglik = likreg_(y, X, betastar, s2star);
@@ -69,7 +59,7 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     const double priors2 = pdfig1_(s2star, nu0 / 2.0, d0 / 2.0);
 
     zelreg out;
-    out.beta = std::move(betas);
+    out.beta = d.beta;
     out.s2 = std::move(s2s);
     parametric::keeps2terms(out, loglik, priorbeta, priors2, pdfb, pdfs2,
                             parametric::logmarg(loglik, priorbeta, priors2, pdfb, pdfs2));
@@ -81,7 +71,7 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
                   arma::Mat<double> B0, double nu0, double d0, int burnin, int ndraws) {
     sampling::checkrun("gaussreg1_", burnin, ndraws);
     rng::Scope scope;
-    const int n = y.n_elem, k = X.n_cols;
+    const int n = y.n_elem;
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
     const arma::Col<double> Xty = X.t() * y;
     const arma::Mat<double> XtX = X.t() * X;
@@ -89,32 +79,19 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     double s2;
     arma::Col<double> beta = parametric::lsstart(y, X, s2);
     double h = 1.0 / s2;
-    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), s2s(1, ndraws, arma::fill::zeros);
-    arma::Row<double> hs(ndraws, arma::fill::zeros), nu1s(ndraws, arma::fill::zeros),
-        d1s(ndraws, arma::fill::zeros);
     const arma::Col<double> none;
-    double ord, nu1, d1;
-    for (int g = 0; g < burnin + ndraws; ++g) {
-        beta = crossbetagen(Xty, n, XtX, 1.0 / h, B0invb0, B0inv, none, 0, ord);
-        const arma::Col<double> e = y - X * beta;
-        h = tau2reggen_(e, n, nu0, d0, nu1, d1);
-        if (sampling::report(g, 10000)) {
-            parametric::printprogress(g, "this is beta2", beta, "this is om22inv", h);
-        }
-        if (g >= burnin) {
-            const int j = g - burnin;
-            betas.col(j) = beta;
-            s2s(0, j) = 1.0 / h;
-            hs(j) = h;
-            nu1s(j) = nu1;
-            d1s(j) = d1;
-        }
-    }
+    double ord;
+    const parametric::scaledraws d = parametric::scalerun(
+        burnin, ndraws, 10000, "this is beta2", "this is om22inv", beta, h,
+        [&](arma::Col<double>& b, double& q, double& nu1, double& d1) {
+            b = crossbetagen(Xty, n, XtX, 1.0 / q, B0invb0, B0inv, none, 0, ord);
+            q = tau2reggen_(y - X * b, n, nu0, d0, nu1, d1);
+        });
 
-    const arma::Col<double> betastar = arma::mean(betas, 1);
-    const double hstar = arma::mean(hs);
+    const arma::Col<double> betastar = arma::mean(d.beta, 1);
+    const double hstar = arma::mean(d.q);
     arma::Row<double> w;
-    const double pdftau2 = pdfavg_(pdfg1r_(hstar, nu1s / 2.0, d1s / 2.0), w);
+    const double pdftau2 = pdfavg_(pdfg1r_(hstar, d.nu1 / 2.0, d.d1 / 2.0), w);
     double pdfb;
     crossbetagen(Xty, n, XtX, 1.0 / hstar, B0invb0, B0inv, betastar, 1, pdfb);
     const double loglik = likreg1_(y, X, betastar, hstar);
@@ -122,8 +99,8 @@ zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     const double priortau2 = pdfg1_(hstar, nu0 / 2.0, d0 / 2.0);
 
     zelreg out;
-    out.beta = std::move(betas);
-    out.s2 = std::move(s2s);
+    out.beta = d.beta;
+    out.s2 = 1.0 / d.q;
     parametric::keeptau2terms(out, loglik, priorbeta, priortau2, pdfb, pdftau2,
                               parametric::logmarg(loglik, priorbeta, priortau2, pdfb, pdftau2));
     out.nse = margnse_(arma::Mat<double>(w), sampling::nselags);
@@ -136,8 +113,8 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
     sampling::checkrun("gaussregh_", burnin, ndraws);
     rng::Scope scope;
     const int k = X.n_cols;
-    double nu0, d0;
-    d0 = paramig_(s2mean, s2sd, nu0);
+    double nu0;
+    const double d0 = paramig_(s2mean, s2sd, nu0);
     const arma::Mat<double> B0inv = arma::inv_sympd(B0);
     const arma::Col<double> B0invb0 = B0inv * b0;
     const arma::Mat<int> layout = grouplowupprowind(groups);

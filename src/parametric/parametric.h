@@ -12,6 +12,7 @@
 #define KORVEL_PARAMETRIC_H
 
 #include "toolkit/toolkit.h"
+#include "blocks/blocks.h"
 
 // Prior predictive summary of the outcomes, one value per observation.
 struct zelpriorysim {
@@ -28,6 +29,38 @@ void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
                    const char* label, double x);
 void printprogress(int g, const char* betalabel, const arma::Col<double>& beta,
                    const char* label, const arma::Col<double>& v);
+// The kept draws of a run on one scale parameter q (a variance, a precision
+// or a squared scale): beta (k x ndraws), q and the parameters (nu1, d1) of
+// q's full conditional, one column a kept sweep.
+struct scaledraws {
+    arma::Mat<double> beta;
+    arma::Row<double> q, nu1, d1;
+};
+// The main run of burnin + ndraws sweeps from (beta, q): sweep(beta, q, nu1,
+// d1) draws the coefficients and then q in place, writing the parameters of
+// q's full conditional; the progress block (beta under betalabel, q under
+// label) every interval sweeps.  beta and q end at the last sweep's values.
+template <class Sweep>
+scaledraws scalerun(int burnin, int ndraws, double interval, const char* betalabel,
+                    const char* label, arma::Col<double>& beta, double& q, Sweep sweep) {
+    scaledraws d{arma::Mat<double>(beta.n_elem, ndraws, arma::fill::zeros),
+                 arma::Row<double>(ndraws, arma::fill::zeros),
+                 arma::Row<double>(ndraws, arma::fill::zeros),
+                 arma::Row<double>(ndraws, arma::fill::zeros)};
+    double nu1 = 0.0, d1 = 0.0;
+    for (int g = 0; g < burnin + ndraws; ++g) {
+        sweep(beta, q, nu1, d1);
+        if (sampling::report(g, interval)) printprogress(g, betalabel, beta, label, q);
+        if (g >= burnin) {
+            const int j = g - burnin;
+            d.beta.col(j) = beta;
+            d.q(j) = q;
+            d.nu1(j) = nu1;
+            d.d1(j) = d1;
+        }
+    }
+    return d;
+}
 // (priorbeta + priorvar + loglik) - (pdfvar + pdfb): the log marginal
 // likelihood from the terms at the posterior means.
 double logmarg(double loglik, double priorbeta, double priorvar, double pdfb, double pdfvar);

@@ -105,8 +105,8 @@ zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
     const arma::Mat<double> XtX = X.t() * X;
-    double nu0, d0;
-    d0 = paramig_(s2mean, s2sd, nu0);
+    double nu0;
+    const double d0 = paramig_(s2mean, s2sd, nu0);
     const arma::Col<double> b0k = b0.rows(0, k - 1);
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0k, B0.submat(0, 0, k - 1, k - 1));
     const double om0 = b0(k), Vom = B0(k, k);
@@ -217,8 +217,8 @@ zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
     sampling::checkrun(routine, burnin, ndraws);
     rng::Scope scope;
     const int n = y.n_elem, k = X.n_cols;
-    double nu0, d0;
-    d0 = paramig_(s2mean, s2sd, nu0);
+    double nu0;
+    const double d0 = paramig_(s2mean, s2sd, nu0);
     double om0 = 0.0, Vom = 0.0;
     arma::Mat<double> B0s;
     parametric::precisionform prior;

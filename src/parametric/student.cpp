@@ -79,37 +79,25 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
                     int burnin, int ndraws) {
     sampling::checkrun("tregnufixed_", burnin, ndraws);
     rng::Scope scope;
-    const int k = X.n_cols;
     const tmodel m = maketmodel(y, X, b0, B0, s2mean, s2sd);
 
     double tau2;
     arma::Col<double> beta = parametric::lsstart(y, X, tau2);
-    arma::Mat<double> betas(k, ndraws, arma::fill::zeros), tau2s(1, ndraws, arma::fill::zeros),
-        s2s(1, ndraws, arma::fill::zeros);
-    arma::Row<double> nu1s(ndraws, arma::fill::zeros), d1s(ndraws, arma::fill::zeros);
     const arma::Col<double> none;
     arma::Col<double> ys;
     arma::Mat<double> Xs;
-    double ord, nu1, d1;
-    for (int g = 0; g < burnin + ndraws; ++g) {
-        beta = weightedbetastep(m, beta, tau2, nu, none, 0, ord, ys, Xs);
-        tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
-        if (sampling::report(g, prtint)) {
-            parametric::printprogress(g, "this is beta", beta, "this is tau2", tau2);
-        }
-        if (g >= burnin) {
-            const int j = g - burnin;
-            betas.col(j) = beta;
-            tau2s(0, j) = tau2;
-            s2s(0, j) = tau2 * nu / (nu - 2.0);
-            nu1s(j) = nu1;
-            d1s(j) = d1;
-        }
-    }
+    double ord;
+    const parametric::scaledraws d = parametric::scalerun(
+        burnin, ndraws, prtint, "this is beta", "this is tau2", beta, tau2,
+        [&](arma::Col<double>& b, double& q, double& nu1, double& d1) {
+            b = weightedbetastep(m, b, q, nu, none, 0, ord, ys, Xs);
+            q = tau2step(m, ys, Xs, b, nu1, d1);
+        });
 
-    const arma::Col<double> betastar = arma::mean(betas, 1);
+    arma::Mat<double> tau2s(d.q);
+    const arma::Col<double> betastar = arma::mean(d.beta, 1);
     const double tau2star = arma::mean(tau2s.row(0));
-    const arma::Row<double> lptau2 = pdfig1r_(tau2star, nu1s / 2.0, d1s / 2.0);
+    const arma::Row<double> lptau2 = pdfig1r_(tau2star, d.nu1 / 2.0, d.d1 / 2.0);
     double pdftau2, pdfb, loglik, priorbeta, priortau2;
     arma::Mat<double> H;
     tordinates(lptau2, betaordinates(m, beta, tau2star, nu, betastar, ndraws), pdftau2, pdfb, H);
@@ -117,9 +105,9 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
     const double logmarg = (loglik + priorbeta + priortau2) - (pdftau2 + pdfb);
 
     zelreg out;
-    out.beta = std::move(betas);
+    out.beta = d.beta;
+    out.s2 = tau2s * nu / (nu - 2.0);
     out.tau2 = std::move(tau2s);
-    out.s2 = std::move(s2s);
     parametric::keeptau2terms(out, loglik, priorbeta, priortau2, pdfb, pdftau2, logmarg);
     out.nse = margnse_(H, sampling::nselags);
     return out;

@@ -34,6 +34,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
                   lamc, burnin, ndraws, 2, 3);
     const smoothcross whole = smoothcrossprod_(X, y);
     std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
+    X.reset();  // the parts hold the rows from here on
 
     dpmscalelines lines;
     lines.sweep = [](const std::vector<dpmscalemix>& mix) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -221,7 +222,8 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     if (Rf_isNull(lam0_)) lam0 = default_lam0(d.A0ls, L);
 
     // The sampler: separate side variances unless hetero is FALSE (NA counts
-    // as TRUE); exact, case-sensitive names.
+    // as TRUE); exact, case-sensitive names.  The design moves into the
+    // sampler (the result list holds its own copy).
     const bool separate = hetero[0] != 0;
     const bool gaussian = distribution == "gaussian";
     double nu = NA_REAL;
@@ -230,26 +232,26 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     if (separate) {
         int nsplit = d.nnf(0);
         if (gaussian) {
-            r = gaussregnclamk1_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
+            r = gaussregnclamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
                                  d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd, lamc,
                                  n0, m);
         } else if (distribution == "t") {
             nu = read_nu(nuval);
-            r = tregnufixedlamk1_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
+            r = tregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
                                   d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd, lamc,
                                   nu, n0, m);
         } else {
             nu = read_nu(nuval);
-            r = dpmregnufixedlamk1_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
+            r = dpmregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
                                     d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
                                     lamsd, lamc, alphamean, alphasd, nu, n0, m);
         }
     } else if (gaussian) {
-        r = gaussregnclamk_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
+        r = gaussregnclamk_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
                             d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
     } else {
         nu = read_nu(nuval);
-        r = tregnufixedlamk_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
+        r = tregnufixedlamk_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
                              d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0, m);
     }
 

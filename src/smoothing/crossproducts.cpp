@@ -37,15 +37,18 @@ void addweightedcross(const arma::Mat<double>& X, const arma::Col<double>& y,
     const int kc = static_cast<int>(c + 1);
     arma::Mat<double> block(lda, kc), G(kc, kc, arma::fill::zeros);
     const double one = 1.0;
+    const arma::uword* index = rows.memptr();
+    const double *wp = w.memptr(), *yp = y.memptr();
     for (arma::uword r0 = 0; r0 < n; r0 += crossrows) {
         const int nr = static_cast<int>(std::min(n, r0 + crossrows) - r0);
+        const arma::uword* at = index + r0;
         for (arma::uword j = 0; j < c; ++j) {
             const double* x = X.colptr(cols(j));
             double* b = block.colptr(j);
-            for (int r = 0; r < nr; ++r) b[r] = x[rows(r0 + r)] * w(rows(r0 + r));
+            for (int r = 0; r < nr; ++r) b[r] = x[at[r]] * wp[at[r]];
         }
         double* b = block.colptr(c);
-        for (int r = 0; r < nr; ++r) b[r] = y(rows(r0 + r)) * w(rows(r0 + r));
+        for (int r = 0; r < nr; ++r) b[r] = yp[at[r]] * wp[at[r]];
         F77_CALL(dsyrk)("U", "T", &kc, &nr, &one, block.memptr(), &lda, &one, G.memptr(), &kc
                         FCONE FCONE);
     }

@@ -80,5 +80,7 @@ zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
     smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, n0, m, 2, 2);
     const smoothcross whole = smoothcrossprod_(X, y);
-    return smoothgaussrun_(f, whole, static_cast<int>(y.n_elem), smoothparts_(y, X, nsplit));
+    const std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
+    X.reset();  // the parts hold the rows from here on
+    return smoothgaussrun_(f, whole, static_cast<int>(y.n_elem), parts);
 }

@@ -93,6 +93,7 @@ zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     const arma::Col<double> tau2 =
         f.startdraw(smoothcrossprod_(X, y), static_cast<int>(y.n_elem), beta);
     std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
+    X.reset();  // the parts hold the rows from here on
     smoothtsettings s;
     s.announce = false;
     return smoothtrun_(f, parts, nu, s, beta, tau2);

@@ -3,19 +3,63 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Zeros take the sorting path: -0 and +0 are one key there, two bit patterns
+// in a hash.
+template <class T>
+bool haszero(const arma::Col<T>& keys) {
+    return std::any_of(keys.begin(), keys.end(), [](T v) { return v == T(0); });
+}
+
+}  // namespace
 
 // Distinct keys u (ascending) with counts(j) occurrences of u(j) and
 // labels(i) = j + 1 where u(j) == keys(i).  NaN is refused before counts or
-// labels are touched, a lone NaN included.
+// labels are touched, a lone NaN included.  The distinct keys are found by
+// hashing (one pass), and only they are sorted: O(n + K log K) for K
+// distinct keys among n.
 template <class T, class C>
 arma::Col<T> uniquelabels(const arma::Col<T>& keys, arma::Col<C>& counts,
                           arma::Col<int>& labels) {
     if (keys.has_nan()) throw std::invalid_argument("unique(): detected NaN");
-    const arma::Col<T> u = arma::unique(keys);
-    labels.zeros(keys.n_elem);
+    const arma::uword n = keys.n_elem;
+    if (haszero(keys)) {
+        const arma::Col<T> u = arma::unique(keys);
+        labels.zeros(n);
+        counts.zeros(u.n_elem);
+        for (arma::uword i = 0; i < n; ++i) {
+            const arma::uword j = std::lower_bound(u.begin(), u.end(), keys(i)) - u.begin();
+            labels(i) = static_cast<int>(j) + 1;
+            counts(j) += 1;
+        }
+        return u;
+    }
+    // slot: first-seen position of each distinct key; rank: its sorted position.
+    std::unordered_map<T, arma::uword> slot;
+    std::vector<T> distinct;
+    std::vector<arma::uword> seen(n);
+    for (arma::uword i = 0; i < n; ++i) {
+        const auto found = slot.emplace(keys(i), distinct.size());
+        if (found.second) distinct.push_back(keys(i));
+        seen[i] = found.first->second;
+    }
+    std::vector<arma::uword> order(distinct.size()), rank(distinct.size());
+    for (arma::uword j = 0; j < order.size(); ++j) order[j] = j;
+    std::sort(order.begin(), order.end(),
+              [&](arma::uword a, arma::uword b) { return distinct[a] < distinct[b]; });
+    arma::Col<T> u(distinct.size());
+    for (arma::uword j = 0; j < order.size(); ++j) {
+        rank[order[j]] = j;
+        u(j) = distinct[order[j]];
+    }
+    labels.zeros(n);
     counts.zeros(u.n_elem);
-    for (arma::uword i = 0; i < keys.n_elem; ++i) {
-        const arma::uword j = std::lower_bound(u.begin(), u.end(), keys(i)) - u.begin();
+    for (arma::uword i = 0; i < n; ++i) {
+        const arma::uword j = rank[seen[i]];
         labels(i) = static_cast<int>(j) + 1;
         counts(j) += 1;
     }

@@ -26,6 +26,21 @@ TEST(ToolkitUnique, ValuesCountsAndLabels) {
     }
 }
 
+// Many ties among few values, infinities included: the labels and counts
+// of the sorted distinct values, as a sort of all keys gives them.
+TEST(ToolkitUnique, ManyTiesEqualSortedLabels) {
+    rh::set_seed(17);
+    Col<double> x = rh::vec("sample(c(-2.5, 1e-300, 3, 7.25, Inf, -Inf), 5000, replace = TRUE)");
+    Col<double> counts;
+    Col<int> labels;
+    const Col<double> u = matuniq_(x, counts, labels);
+    const Col<double> expected = arma::unique(x);
+    EXPECT_TRUE(same(u, expected));
+    for (arma::uword i = 0; i < x.n_elem; ++i) ASSERT_EQ(u(labels(i) - 1), x(i)) << i;
+    for (arma::uword j = 0; j < u.n_elem; ++j)
+        EXPECT_EQ(counts(j), static_cast<double>(arma::accu(x == u(j)))) << j;
+}
+
 TEST(ToolkitUnique, IntegerOverloads) {
     Col<int> x = {4, 4, 9};
     Col<double> counts;

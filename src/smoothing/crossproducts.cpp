@@ -5,58 +5,61 @@
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 
-#ifndef USE_FC_LEN_T
-#define USE_FC_LEN_T
-#endif
-#include <Rconfig.h>
-#include <R_ext/BLAS.h>
-#ifndef FCONE
-#define FCONE
-#endif
-
 #include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
 namespace {
-const arma::uword crossrows = 256;  // rows of X per rank-k update
-const std::size_t bandsmax = 64;   // groups of rows worth their bookkeeping
+const std::size_t bandsmax = 64;      // groups of rows worth their bookkeeping
+const arma::uword bandsminrows = 256;  // average rows a group, below which too many
 
-// Adds the weighted rows `rows` of [X(:, cols), y] to the upper triangle of
-// the (k + 1) x (k + 1) matrix C = [X'WX, X'Wy; ., y'Wy], k = X.n_cols: one
-// block of weighted rows [w_i x_i(cols)', w_i y_i] at a time, its outer
-// products summed by a symmetric rank-k update (dsyrk) into the group's own
-// (c + 1) x (c + 1) matrix, which is then added into C at the group's columns.
+// Adds the outer products of the weighted rows v_i = [w_i x_i(cols)', w_i y_i]
+// of the rows `rows` to the upper triangle of the (k + 1) x (k + 1) matrix
+// C = [X'WX, X'Wy; ., y'Wy], k = X.n_cols.  The group's own
+// (c + 1) x (c + 1) sum G is formed four rows at a time
+// (G_ab += v1a v1b + v2a v2b + v3a v3b + v4a v4b), then added into C at the
+// group's columns.
 void addweightedcross(const arma::Mat<double>& X, const arma::Col<double>& y,
                       const arma::Col<double>& w, const arma::uvec& rows, const arma::uvec& cols,
                       arma::Mat<double>& C) {
-    const arma::uword n = rows.n_elem, c = cols.n_elem, k = X.n_cols;
+    const arma::uword n = rows.n_elem, c = cols.n_elem, k = X.n_cols, kc = c + 1;
     if (n == 0) return;
-    const int lda = static_cast<int>(std::min(crossrows, n));
-    const int kc = static_cast<int>(c + 1);
-    arma::Mat<double> block(lda, kc), G(kc, kc, arma::fill::zeros);
-    const double one = 1.0;
+    std::vector<const double*> column(c);
+    for (arma::uword j = 0; j < c; ++j) column[j] = X.colptr(cols(j));
     const arma::uword* index = rows.memptr();
     const double *wp = w.memptr(), *yp = y.memptr();
-    for (arma::uword r0 = 0; r0 < n; r0 += crossrows) {
-        const int nr = static_cast<int>(std::min(n, r0 + crossrows) - r0);
-        const arma::uword* at = index + r0;
-        for (arma::uword j = 0; j < c; ++j) {
-            const double* x = X.colptr(cols(j));
-            double* b = block.colptr(j);
-            for (int r = 0; r < nr; ++r) b[r] = x[at[r]] * wp[at[r]];
+    std::vector<double> v(4 * kc), sum(kc * kc, 0.0);
+    // v(q, .) of row r into v[q kc .. q kc + c].
+    auto weighted = [&](arma::uword r, arma::uword q) {
+        const arma::uword i = index[r];
+        double* vq = v.data() + q * kc;
+        for (arma::uword j = 0; j < c; ++j) vq[j] = column[j][i] * wp[i];
+        vq[c] = yp[i] * wp[i];
+    };
+    const double *v0 = v.data(), *v1 = v0 + kc, *v2 = v1 + kc, *v3 = v2 + kc;
+    arma::uword r = 0;
+    for (; r + 4 <= n; r += 4) {
+        for (arma::uword q = 0; q < 4; ++q) weighted(r + q, q);
+        for (arma::uword b = 0; b < kc; ++b) {
+            double* G = sum.data() + b * kc;
+            for (arma::uword a = 0; a <= b; ++a)
+                G[a] += (v0[a] * v0[b] + v1[a] * v1[b]) + (v2[a] * v2[b] + v3[a] * v3[b]);
         }
-        double* b = block.colptr(c);
-        for (int r = 0; r < nr; ++r) b[r] = yp[at[r]] * wp[at[r]];
-        F77_CALL(dsyrk)("U", "T", &kc, &nr, &one, block.memptr(), &lda, &one, G.memptr(), &kc
-                        FCONE FCONE);
     }
+    for (; r < n; ++r) {
+        weighted(r, 0);
+        for (arma::uword b = 0; b < kc; ++b) {
+            double* G = sum.data() + b * kc;
+            for (arma::uword a = 0; a <= b; ++a) G[a] += v0[a] * v0[b];
+        }
+    }
+    const double* G = sum.data();
     for (arma::uword b = 0; b < c; ++b) {
-        for (arma::uword a = 0; a <= b; ++a) C(cols(a), cols(b)) += G(a, b);
-        C(cols(b), k) += G(b, c);
+        for (arma::uword a = 0; a <= b; ++a) C(cols(a), cols(b)) += G[a + b * kc];
+        C(cols(b), k) += G[b + c * kc];
     }
-    C(k, k) += G(c, c);
+    C(k, k) += G[c + c * kc];
 }
 
 smoothcross crossfromupper(const arma::Mat<double>& C) {
@@ -119,7 +122,7 @@ smoothbands smoothbands_(const arma::Mat<double>& X) {
         rows[group].push_back(i);
     }
     smoothbands b;
-    if (rows.size() > bandsmax && rows.size() * crossrows > n) {
+    if (rows.size() > bandsmax && rows.size() * bandsminrows > n) {
         // Too many small groups: one group of every row and column.
         b.rows.push_back(allindices(n));
         b.cols.push_back(allindices(k));

@@ -40,8 +40,8 @@ struct smoothcross {
 smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y);
 
 // Cross-products of the weighted data (w_i y_i, w_i x_i'): X'diag(w^2)X,
-// X'diag(w^2)y and y'diag(w^2)y, in one pass over X by symmetric rank-k
-// updates of row blocks (no weighted copy of X, no n x n matrix).
+// X'diag(w^2)y and y'diag(w^2)y, in one pass over the rows of X (no weighted
+// copy of X, no n x n matrix).
 smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y,
                              const arma::Col<double>& w);
 

@@ -1,5 +1,8 @@
 #include "toolkit_testing.h"
 
+#include <set>
+#include <vector>
+
 using arma::Col;
 using arma::Mat;
 
@@ -34,7 +37,8 @@ TEST(ToolkitUnique, ManyTiesEqualSortedLabels) {
     Col<double> counts;
     Col<int> labels;
     const Col<double> u = matuniq_(x, counts, labels);
-    const Col<double> expected = arma::unique(x);
+    const std::set<double> distinct(x.begin(), x.end());
+    const Col<double> expected(std::vector<double>(distinct.begin(), distinct.end()));
     EXPECT_TRUE(same(u, expected));
     for (arma::uword i = 0; i < x.n_elem; ++i) ASSERT_EQ(u(labels(i) - 1), x(i)) << i;
     for (arma::uword j = 0; j < u.n_elem; ++j)

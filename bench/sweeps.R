@@ -4,8 +4,8 @@
 # ordinates, no covariates), CPU time on one thread.
 #
 # A sweep's cost is the difference of the CPU times of two whole estimations
-# (burn-in 100, kept draws 200 and 1,200) divided by the difference of their
-# sweeps, so the work done once per run (the data set, the cross-products, the
+# (burn-in 100, kept draws 200 and 1,200; the Gaussian one, whose sweeps cost
+# microseconds, 200 and 20,200) divided by the difference of their sweeps, so the work done once per run (the data set, the cross-products, the
 # mixture's likelihood, the summaries) drops out; that once-per-run work is
 # shown as the share of an estimation of 1,000 + 5,000 draws.  runiregGibbs
 # runs on the estimation's own design and outcome.  Every measurement of one
@@ -29,8 +29,8 @@ estimate <- function(distribution, hetero, n0, m)
         c(1, 1), 0.1, 1, distribution, 5, 1, 1, n0, m, hetero)
 cpu <- function(expr) { t <- proc.time(); force(expr); t <- proc.time() - t; t[[1]] + t[[2]] }
 quiet <- function(expr) { sink(nullfile()); on.exit(sink()); expr }
-models <- list(gaussian = list("gaussian", FALSE, 1), t = list("t", FALSE, 2),
-               mixture = list("dpm", TRUE, 2))
+models <- list(gaussian = list("gaussian", FALSE, 1, 20200L), t = list("t", FALSE, 2, 1200L),
+               mixture = list("dpm", TRUE, 2, 1200L))
 fit <- quiet(estimate("gaussian", FALSE, 0L, 21L))
 X <- fit$datls$X; yy <- as.vector(fit$datls$y)
 R <- 2000L
@@ -42,8 +42,8 @@ for (name in names(models)) {
   md <- models[[name]]
   sweeps <- function(m) 100 + (1 + md[[3]]) * m
   short <- cpu(quiet(estimate(md[[1]], md[[2]], 100L, 200L)))
-  long <- cpu(quiet(estimate(md[[1]], md[[2]], 100L, 1200L)))
-  per <- (long - short) / (sweeps(1200) - sweeps(200))
+  long <- cpu(quiet(estimate(md[[1]], md[[2]], 100L, md[[4]])))
+  per <- (long - short) / (sweeps(md[[4]]) - sweeps(200))
   once <- max(0, short - per * sweeps(200))
   cat("RESULT", name, ncol(X), per, bayes, once / (once + per * (1000 + (1 + md[[3]]) * 5000)), "\\n")
 }

@@ -11,6 +11,7 @@
 #include "toolkit/modchol.cpp"
 #include "toolkit/optimise.cpp"
 #include "toolkit/reshape.cpp"
+#include "toolkit/runguards.cpp"
 #include "toolkit/selection.cpp"
 #include "toolkit/sure.cpp"
 #include "toolkit/unique.cpp"

@@ -63,11 +63,22 @@ arma::Col<int> discrete1_(int K, int m) {
     return x;
 }
 
+namespace {
+
+// The category of column i of P (cumulative sums CS) for the uniform u; -1
+// when P has no rows (whose columns cannot be viewed: their memory is null).
+int columncategory(const arma::Mat<double>& CS, const arma::Mat<double>& P, arma::uword i,
+                   double u) {
+    if (P.n_rows == 0) return -1;
+    return rng::category(CS.unsafe_col(i), P.unsafe_col(i), P.n_rows, u);
+}
+
+}  // namespace
+
 arma::Col<double> discret3_(arma::Mat<double> P) {
     arma::Mat<double> CS = arma::cumsum(P);
     arma::Col<double> x(P.n_cols, arma::fill::zeros);
-    for (arma::uword i = 0; i < P.n_cols; ++i)
-        x(i) = rng::category(CS.unsafe_col(i), P.unsafe_col(i), P.n_rows, rndu_()) + 1;
+    for (arma::uword i = 0; i < P.n_cols; ++i) x(i) = columncategory(CS, P, i, rndu_()) + 1;
     return x;
 }
 
@@ -75,7 +86,7 @@ arma::Col<double> discret3_(arma::Mat<double> V, arma::Mat<double> P) {
     arma::Mat<double> CS = arma::cumsum(P);
     arma::Col<double> x(P.n_cols, arma::fill::zeros);
     for (arma::uword i = 0; i < P.n_cols; ++i) {
-        int j = rng::category(CS.unsafe_col(i), P.unsafe_col(i), P.n_rows, rndu_());
+        int j = columncategory(CS, P, i, rndu_());
         if (j >= 0) x(i) = V(j, i);
     }
     return x;

@@ -56,6 +56,7 @@ arma::Col<double> rndig_(int n, double a, double b) {
 arma::Mat<double> rng::drawmatrix(const char* routine, int nr, int nc) {
     checkcount(routine, nr);
     checkcount(routine, nc);
+    korvel::detail::checkstores({{"draws", double(nr), double(nc)}}, routine);
     return arma::Mat<double>(nr, nc);
 }
 

@@ -105,7 +105,8 @@ void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<doub
 
 // Refuses alphamean, alphasd and nu that are not positive and finite ("who:
 // ..."), then gives the gamma prior of the concentrations with that mean and
-// standard deviation: shape aalpha = m^2/s^2, rate balpha = m/s^2.
+// standard deviation: shape aalpha = m^2/s^2, rate balpha = m/s^2; refuses a
+// shape or rate that leaves the range of checkshape and checkderived.
 void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
                     double& aalpha, double& balpha);
 // The same without degrees of freedom.

@@ -52,6 +52,9 @@ void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, do
     double nu = 0.0;
     balpha = paramg_(alphamean, alphasd, nu) * 0.5;
     aalpha = nu * 0.5;
+    const std::string from = "alphamean and alphasd";
+    korvel::detail::checkshape(aalpha, "the gamma shape of alpha", from, who);
+    korvel::detail::checkderived(balpha, "the gamma rate of alpha", from, who);
 }
 
 void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,

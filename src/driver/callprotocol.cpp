@@ -4,46 +4,48 @@
 
 #include "distributions/distributions.h"
 
-// What ended the body, once the RNG scope is left.
-enum class callfailure_ { none, interrupt, longjump, condition };
-
-SEXP callroutine_(const std::function<SEXP()>& body) {
-    static SEXP stop_sym = Rf_install("stop");
-    callfailure_ failure = callfailure_::none;
-    SEXP result = R_NilValue;
-    SEXP condition = R_NilValue;
+callstatus_ callbody_(const std::function<SEXP()>& body) {
+    callstatus_ status;
     rng::enterscope();
     try {
-        result = body();
+        status.value = body();
     } catch (Rcpp::internal::InterruptedException&) {
-        failure = callfailure_::interrupt;
+        status.failure = callfailure_::interrupt;
     } catch (Rcpp::LongjumpException& ex) {
-        failure = callfailure_::longjump;
-        condition = ex.token;  // kept alive by R's precious list until resumed
+        status.failure = callfailure_::longjump;
+        status.value = ex.token;  // kept alive by R's precious list until resumed
     } catch (Rcpp::exception& ex) {
-        failure = callfailure_::condition;
-        condition = rcpp_exception_to_r_condition(ex);
+        status.failure = callfailure_::condition;
+        status.value = rcpp_exception_to_r_condition(ex);
     } catch (std::exception& ex) {
-        failure = callfailure_::condition;
-        condition = exception_to_r_condition(ex);
+        status.failure = callfailure_::condition;
+        status.value = exception_to_r_condition(ex);
     } catch (...) {
-        failure = callfailure_::condition;
-        condition = string_to_try_error("c++ exception (unknown reason)");
+        status.failure = callfailure_::condition;
+        status.value = string_to_try_error("c++ exception (unknown reason)");
     }
-    PROTECT(result);
-    PROTECT(condition);
+    PROTECT(status.value);
     rng::exitscope();
-    if (failure == callfailure_::interrupt) {
+    return status;
+}
+
+SEXP callfinish_(callstatus_ status) {
+    static SEXP stop_sym = Rf_install("stop");
+    UNPROTECT(1);  // the protection taken by callbody_
+    switch (status.failure) {
+    case callfailure_::none:
+        return status.value;
+    case callfailure_::interrupt:
         Rf_onintr();
-        result = R_NilValue;
-    } else if (failure == callfailure_::longjump) {
-        UNPROTECT(2);
-        Rcpp::internal::resumeJump(condition);
-    } else if (failure == callfailure_::condition) {
-        SEXP expr = PROTECT(Rf_lang2(stop_sym, condition));
-        Rf_eval(expr, R_BaseEnv);
-        UNPROTECT(1);
+        return R_NilValue;
+    case callfailure_::longjump:
+        Rcpp::internal::resumeJump(status.value);
+        return R_NilValue;
+    case callfailure_::condition:
+        break;
     }
-    UNPROTECT(2);
-    return result;
+    SEXP expr = PROTECT(Rf_lang2(stop_sym, status.value));
+    Rf_eval(expr, R_BaseEnv);
+    UNPROTECT(1);
+    return R_NilValue;
 }

@@ -3,9 +3,11 @@
 #include "rexchange/rexchange.h"
 
 SEXP _korvel_summaryout(SEXP x) {
-    return callroutine_([&] { return summaryout(x); });
+    const callstatus_ status = callbody_([&] { return summaryout(x); });
+    return callfinish_(status);
 }
 
 SEXP _korvel_rndgnew(SEXP nr, SEXP nc, SEXP a) {
-    return callroutine_([&] { return rndgnew(nr, nc, a); });
+    const callstatus_ status = callbody_([&] { return rndgnew(nr, nc, a); });
+    return callfinish_(status);
 }

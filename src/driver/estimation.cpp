@@ -52,31 +52,85 @@ void check_run_sizes(int n0, int m) {
 }
 
 // Builds the data set through the overload chosen by the covariates present.
-zelrddat build_dataset(SEXP W0, SEXP W, SEXP nknots, const arma::Col<double>& z,
-                       const arma::Col<double>& tau, const arma::Col<double>& p,
-                       const arma::Col<int>& mz, const arma::Col<int>& mzdel,
-                       int quant, const arma::Col<int>& quantflag,
+zelrddat build_dataset(bool hasW0, bool hasW, const arma::Mat<double>& w0,
+                       const arma::Mat<double>& w, const arma::Col<int>& nknots,
+                       const arma::Col<double>& z, const arma::Col<double>& tau,
+                       const arma::Col<double>& p, const arma::Col<int>& mz,
+                       const arma::Col<int>& mzdel, int quant, const arma::Col<int>& quantflag,
                        const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
                        const arma::Col<double>& beta0) {
-    bool hasW0 = !Rf_isNull(W0), hasW = !Rf_isNull(W);
-    if (hasW0 && hasW) {
-        arma::Mat<double> w0 = rtoAclone_(W0);
-        arma::Mat<double> w = rtoAclone_(W);
-        arma::Col<int> nk = rtoai_(nknots);
-        return makerddatOU_(w0, w, z, tau, p, nk, mz, mzdel, nminfar, nminnear, beta0, quant,
+    if (hasW0 && hasW)
+        return makerddatOU_(w0, w, z, tau, p, nknots, mz, mzdel, nminfar, nminnear, beta0, quant,
                             quantflag);
-    }
-    if (hasW) {
-        arma::Mat<double> w = rtoAclone_(W);
-        arma::Col<int> nk = rtoai_(nknots);
-        return makerddatOU_(w, z, tau, p, nk, mz, mzdel, nminfar, nminnear, beta0, quant,
+    if (hasW)
+        return makerddatOU_(w, z, tau, p, nknots, mz, mzdel, nminfar, nminnear, beta0, quant,
                             quantflag);
-    }
-    if (hasW0) {
-        arma::Mat<double> w0 = rtoAclone_(W0);
-        return makerddatOU_(w0, z, tau, p, mz, mzdel, nminfar, nminnear, beta0, quant);
-    }
+    if (hasW0) return makerddatOU_(w0, z, tau, p, mz, mzdel, nminfar, nminnear, beta0, quant);
     return makerddatOU_(z, tau, p, mz, mzdel, nminfar, nminnear, beta0, quant);
+}
+
+// The conversion of argument name; a refusal of R's interface layer (type,
+// extent, not a matrix) gets the argument's name in front of its message.
+template <class F>
+auto named(const char* name, F convert) -> decltype(convert()) {
+    try {
+        return convert();
+    } catch (Rcpp::not_compatible& ex) {
+        throw Rcpp::not_compatible("%s: %s", name, ex.what());
+    } catch (Rcpp::not_a_matrix& ex) {
+        throw std::invalid_argument(std::string(name) + ": " + ex.what());
+    }
+}
+
+template <class T>
+T as_named(SEXP x, const char* name) {
+    return named(name, [&] { return Rcpp::as<T>(x); });
+}
+
+// y and z must be plain numeric (or integer or logical) vectors: a factor
+// would run on its codes, a complex vector lose its imaginary part and a
+// matrix of several columns be read as one long vector.
+void check_vector(SEXP x, const char* name) {
+    std::string got;
+    if (Rf_isFactor(x)) {
+        got = "a factor";
+    } else if (TYPEOF(x) == CPLXSXP) {
+        got = "a complex vector";
+    } else if (Rf_isMatrix(x) && Rf_ncols(x) != 1) {
+        got = "a matrix with " + std::to_string(Rf_ncols(x)) + " columns";
+    }
+    if (!got.empty())
+        throw std::invalid_argument(std::string(name) + " must be a numeric vector, got " + got);
+}
+
+// Non-finite and missing values in the numeric inputs every sampler reads.
+void check_inputs(const arma::Col<double>& y, const arma::Col<double>& z,
+                  const arma::Col<double>& tau, const arma::Col<double>& p,
+                  const arma::Mat<double>& w0, const arma::Mat<double>& w,
+                  const arma::Col<int>& nknots, const arma::Col<int>& mz,
+                  const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
+                  const arma::Col<int>& nminnear, const arma::Col<double>& beta0,
+                  const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
+                  const arma::Col<double>& lamc, double s2mean, double s2sd) {
+    using korvel::detail::checkfinite;
+    using korvel::detail::checknotna;
+    checkfinite(y, "y");
+    checkfinite(z, "z");
+    checkfinite(tau, "tau");
+    checkfinite(p, "p");
+    checkfinite(w0, "W0");
+    checkfinite(w, "W");
+    checknotna(nknots, "nknots");
+    checknotna(mz, "mz");
+    checknotna(mzdel, "mzdel");
+    checknotna(nminfar, "nminfar");
+    checknotna(nminnear, "nminnear");
+    checkfinite(beta0, "beta0");
+    checkfinite(lam0, "lam0");
+    checkfinite(lamsd, "lamsd");
+    checkfinite(lamc, "lamc");
+    checkfinite(s2mean, "s2mean");
+    checkfinite(s2sd, "s2sd");
 }
 
 // Default smoothness value of block k: max(0.5, smallest prior variance of
@@ -178,7 +232,9 @@ arma::Col<double> prior_sd(const zelrddat& d, const arma::Col<double>& lam0, dou
 double read_nu(SEXP nuval) {
     if (!Rf_isNull(nuval) && Rf_length(nuval) == 0)
         throw std::invalid_argument("nuval must hold at least one element");
-    return rtodouble_(nuval);
+    const double nu = named("nuval", [&] { return rtodouble_(nuval); });
+    korvel::detail::checkfinite(nu, "nuval");
+    return nu;
 }
 
 }  // namespace
@@ -193,25 +249,43 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
                          double alphasd, int n0, int m, Rcpp::LogicalVector hetero) {
     // Phase 1: intake.
     quant = 0;
-    arma::Col<int> mzdel = rtoai_(mzdel_);
+    arma::Col<int> mzdel = named("mzdel", [&] { return rtoai_(mzdel_); });
     arma::Col<double> lam0;
-    if (!Rf_isNull(lam0_)) lam0 = rtoa_(lam0_);
-    arma::Col<double> lamsd = rtoa_(lamsd_);
+    if (!Rf_isNull(lam0_)) lam0 = named("lam0", [&] { return rtoa_(lam0_); });
+    arma::Col<double> lamsd = named("lamsd", [&] { return rtoa_(lamsd_); });
     if (hetero.size() == 0) throw std::invalid_argument("hetero must hold at least one element");
     check_run_sizes(n0, m);
     if (y.n_elem != z.n_elem)
         throw std::invalid_argument("y and z must have the same length (" +
                                     std::to_string(y.n_elem) + " and " +
                                     std::to_string(z.n_elem) + ")");
+    if (tau.n_elem < 1) throw std::invalid_argument("tau must hold at least one cut-off");
+    const bool hasW0 = !Rf_isNull(W0), hasW = !Rf_isNull(W);
+    arma::Mat<double> w0, w;
+    arma::Col<int> nk;
+    if (hasW0) w0 = named("W0", [&] { return rtoAclone_(W0); });
+    if (hasW) {
+        w = named("W", [&] { return rtoAclone_(W); });
+        nk = named("nknots", [&] { return rtoai_(nknots); });
+    }
+    check_inputs(y, z, tau, p, w0, w, nk, mz, mzdel, nminfar, nminnear, beta0, lam0, lamsd, lamc,
+                 s2mean, s2sd);
+    // Separate side variances unless hetero is FALSE (NA counts as TRUE);
+    // exact, case-sensitive distribution names.
+    const bool separate = hetero[0] != 0;
+    const bool gaussian = distribution == "gaussian";
+    const double nu = gaussian ? NA_REAL : read_nu(nuval);
+    if (separate && !gaussian && distribution != "t") {
+        korvel::detail::checkfinite(alphamean, "alphamean");
+        korvel::detail::checkfinite(alphasd, "alphasd");
+    }
 
     // Phase 2: the data set.
-    const bool hasW0 = !Rf_isNull(W0), hasW = !Rf_isNull(W);
     zelrddat d;
-    d = build_dataset(W0, W, nknots, z, tau, p, mz, mzdel, quant, quantflag, nminfar, nminnear,
-                      beta0);
+    d = build_dataset(hasW0, hasW, w0, w, nk, z, tau, p, mz, mzdel, quant, quantflag, nminfar,
+                      nminnear, beta0);
     const int L = static_cast<int>(d.kf.n_elem);
-    if (tau.n_elem < 1 || d.del.n_elem < 2)
-        throw std::invalid_argument("the data set needs at least one cut-off");
+    if (d.del.n_elem < 2) throw std::invalid_argument("the data set needs at least one cut-off");
     const double z0p = tau(0) - d.del(0), z1p = tau(0) + d.del(1);
     arma::Col<double> ystar = sortandrbindgivenuvecfield_(y, d.indls);
     arma::Col<double> zstar = sortandrbindgivenuvecfield_(z, d.indls);
@@ -221,12 +295,8 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     // Phase 3: default smoothness values.
     if (Rf_isNull(lam0_)) lam0 = default_lam0(d.A0ls, L);
 
-    // The sampler: separate side variances unless hetero is FALSE (NA counts
-    // as TRUE); exact, case-sensitive names.  The design moves into the
-    // sampler (the result list holds its own copy).
-    const bool separate = hetero[0] != 0;
-    const bool gaussian = distribution == "gaussian";
-    double nu = NA_REAL;
+    // The sampler.  The design moves into the sampler (the result list holds
+    // its own copy).
     zelreg r;
     arma::Col<double> beta0r = d.beta0r_.col(0);
     if (separate) {
@@ -236,12 +306,10 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
                                  d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd, lamc,
                                  n0, m);
         } else if (distribution == "t") {
-            nu = read_nu(nuval);
             r = tregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
                                   d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd, lamc,
                                   nu, n0, m);
         } else {
-            nu = read_nu(nuval);
             r = dpmregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
                                     d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
                                     lamsd, lamc, alphamean, alphasd, nu, n0, m);
@@ -250,7 +318,6 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
         r = gaussregnclamk_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
                             d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
     } else {
-        nu = read_nu(nuval);
         r = tregnufixedlamk_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
                              d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0, m);
     }
@@ -314,28 +381,31 @@ extern "C" SEXP _korvel_korvelvdxlam0(SEXP y, SEXP z, SEXP tau, SEXP W0, SEXP W,
                                       SEXP lamsd, SEXP lamc, SEXP s2mean, SEXP s2sd,
                                       SEXP distribution, SEXP nuval, SEXP alphamean,
                                       SEXP alphasd, SEXP n0, SEXP m, SEXP hetero) {
-    return callroutine_([&]() -> SEXP {
-        Rcpp::LogicalVector hetero_(hetero);
-        int m_ = Rcpp::as<int>(m);
-        int n0_ = Rcpp::as<int>(n0);
-        double alphasd_ = Rcpp::as<double>(alphasd);
-        double alphamean_ = Rcpp::as<double>(alphamean);
-        std::string distribution_ = Rcpp::as<std::string>(distribution);
-        double s2sd_ = Rcpp::as<double>(s2sd);
-        double s2mean_ = Rcpp::as<double>(s2mean);
-        arma::Col<double> lamc_ = Rcpp::as<arma::Col<double> >(lamc);
-        arma::Col<double> beta0_ = Rcpp::as<arma::Col<double> >(beta0);
-        arma::Col<int> nminnear_ = Rcpp::as<arma::Col<int> >(nminnear);
-        arma::Col<int> nminfar_ = Rcpp::as<arma::Col<int> >(nminfar);
-        arma::Col<int> quantflag_ = Rcpp::as<arma::Col<int> >(quantflag);
-        int quant_ = Rcpp::as<int>(quant);
-        arma::Col<int> mz_ = Rcpp::as<arma::Col<int> >(mz);
-        arma::Col<double> p_ = Rcpp::as<arma::Col<double> >(p);
-        arma::Col<double> tau_ = Rcpp::as<arma::Col<double> >(tau);
-        arma::Col<double> z_ = Rcpp::as<arma::Col<double> >(z);
-        arma::Col<double> y_ = Rcpp::as<arma::Col<double> >(y);
+    const callstatus_ status = callbody_([&]() -> SEXP {
+        Rcpp::LogicalVector hetero_ = as_named<Rcpp::LogicalVector>(hetero, "hetero");
+        int m_ = as_named<int>(m, "m");
+        int n0_ = as_named<int>(n0, "n0");
+        double alphasd_ = as_named<double>(alphasd, "alphasd");
+        double alphamean_ = as_named<double>(alphamean, "alphamean");
+        std::string distribution_ = as_named<std::string>(distribution, "distribution");
+        double s2sd_ = as_named<double>(s2sd, "s2sd");
+        double s2mean_ = as_named<double>(s2mean, "s2mean");
+        arma::Col<double> lamc_ = as_named<arma::Col<double> >(lamc, "lamc");
+        arma::Col<double> beta0_ = as_named<arma::Col<double> >(beta0, "beta0");
+        arma::Col<int> nminnear_ = as_named<arma::Col<int> >(nminnear, "nminnear");
+        arma::Col<int> nminfar_ = as_named<arma::Col<int> >(nminfar, "nminfar");
+        arma::Col<int> quantflag_ = as_named<arma::Col<int> >(quantflag, "quantflag");
+        int quant_ = as_named<int>(quant, "quant");
+        arma::Col<int> mz_ = as_named<arma::Col<int> >(mz, "mz");
+        arma::Col<double> p_ = as_named<arma::Col<double> >(p, "p");
+        arma::Col<double> tau_ = as_named<arma::Col<double> >(tau, "tau");
+        check_vector(z, "z");
+        arma::Col<double> z_ = as_named<arma::Col<double> >(z, "z");
+        check_vector(y, "y");
+        arma::Col<double> y_ = as_named<arma::Col<double> >(y, "y");
         return korvelvdxlam0(y_, z_, tau_, W0, W, p_, mz_, mzdel, nknots, quant_, quantflag_,
                              nminfar_, nminnear_, beta0_, lam0, lamsd, lamc_, s2mean_, s2sd_,
                              distribution_, nuval, alphamean_, alphasd_, n0_, m_, hetero_);
     });
+    return callfinish_(status);
 }

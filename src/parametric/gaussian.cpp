@@ -132,6 +132,7 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
     arma::Mat<double> Xs;
     double ord;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         // The rows scaled by 1/sd have unit error variance.
         parametric::weightrows(y, X, 1.0 / arma::sqrt(rowvar), ys, Xs);
         beta = parametric::betagen(ys, Xs, 1.0, B0invb0, B0inv, none, 0, ord);

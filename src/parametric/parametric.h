@@ -49,6 +49,7 @@ scaledraws scalerun(int burnin, int ndraws, double interval, const char* betalab
                  arma::Row<double>(ndraws, arma::fill::zeros)};
     double nu1 = 0.0, d1 = 0.0;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         sweep(beta, q, nu1, d1);
         if (sampling::report(g, interval)) printprogress(g, betalabel, beta, label, q);
         if (g >= burnin) {

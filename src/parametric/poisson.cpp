@@ -100,6 +100,7 @@ zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
     arma::Row<double> lps(ndraws, arma::fill::zeros), lqs(ndraws, arma::fill::zeros);
     int flag;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         beta = betapoissgen_(y, X, offset, beta, lp, lq, b0, B0inv, nuprop, bmode, mode.B1,
                              mode.B1inv, flag);
         acc += flag;

@@ -22,6 +22,7 @@ zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
     arma::Mat<double> B1, B1inv;
     double ord;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         const arma::Col<double> z = zgenbinprobit_(y, n, X * beta, ones);
         const arma::Col<double> Xtz = X.t() * z;
         beta = betareggen1_(Xtz, n, XtX, k, 1.0, B0invb0, B0inv, none, 0, b1, B1, B1inv, ord);

@@ -125,6 +125,7 @@ zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     arma::Col<double> b1;
     arma::Mat<double> B1, B1inv;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         z = parametric::snlatent(y, X, beta, om, w2);
         s2t = s2treggensn_(y, n, X, beta, z, om0, Vom, nu0, d0, nu1, d1);
         beta = betareggensn_(y, n, X, k, XtX, z, om0, Vom, s2t, B0invb0, B0inv, none, 0, b1, B1,
@@ -149,6 +150,7 @@ zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     // Reduced run 1 (s2t = s2t*): the ordinate of beta.
     arma::Row<double> R1(ndraws, arma::fill::zeros), w;
     for (int i = 0; i < ndraws; ++i) {
+        korvel::detail::pollinterrupt();
         z = parametric::snlatent(y, X, beta, om, s2tstar + om * om);
         beta = betareggensn_(y, n, X, k, XtX, z, om0, Vom, s2tstar, B0invb0, B0inv, betastar, 1,
                              b1, B1, B1inv, R1(i));
@@ -161,6 +163,7 @@ zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     const arma::Col<double> estar = y - X * betastar;
     arma::Row<double> R2(ndraws, arma::fill::zeros);
     for (int i = 0; i < ndraws; ++i) {
+        korvel::detail::pollinterrupt();
         z = parametric::snlatent(y, X, betastar, om, s2tstar + om * om);
         om = parametric::omstep(estar, z, s2tstar, om0, Vom, omstar, 1, R2(i));
     }
@@ -241,6 +244,7 @@ zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
     double om = theta(k), w2 = s2t + om * om, nu1, d1, ord;
     const arma::Col<double> none;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         const arma::Col<double> beta = theta.rows(0, k - 1);
         z = parametric::snlatent(y, X, beta, om, w2);
         if (scaled) {
@@ -273,6 +277,7 @@ zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
     // Reduced run (s2t = s2t*): the ordinate of theta.
     arma::Row<double> R1(ndraws, arma::fill::zeros), w;
     for (int i = 0; i < ndraws; ++i) {
+        korvel::detail::pollinterrupt();
         om = theta(k);
         z = parametric::snlatent(y, X, theta.rows(0, k - 1), om, s2tstar + om * om);
         theta = thetastep(y, X, z, s2tstar, prior, thetastar, 1, R1(i));

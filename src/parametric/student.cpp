@@ -42,8 +42,10 @@ arma::Row<double> betaordinates(const tmodel& m, arma::Col<double>& beta, double
     arma::Row<double> lp(sweeps, arma::fill::zeros);
     arma::Col<double> ys;
     arma::Mat<double> Xs;
-    for (int r = 0; r < sweeps; ++r)
+    for (int r = 0; r < sweeps; ++r) {
+        korvel::detail::pollinterrupt();
         beta = weightedbetastep(m, beta, tau2star, nu, betastar, 1, lp(r), ys, Xs);
+    }
     return lp;
 }
 
@@ -131,6 +133,7 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     arma::Mat<double> Xs;
     double ord, nu1, d1;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         const double nu = nureggen_(y, X, beta, tau2, nugrid, nuprior, prob);
         beta = weightedbetastep(m, beta, tau2, nu, none, 0, ord, ys, Xs);
         tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
@@ -153,6 +156,7 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
     // Reduced run 1 (nu = nu*): the scale ordinate.
     arma::Row<double> lp1(ndraws, arma::fill::zeros);
     for (int r = 0; r < ndraws; ++r) {
+        korvel::detail::pollinterrupt();
         beta = weightedbetastep(m, beta, tau2, nustar, none, 0, ord, ys, Xs);
         tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
         lp1(r) = pdfig1_(tau2star, nu1 / 2.0, d1 / 2.0);

@@ -33,7 +33,7 @@ rdsegmentsettings settings(const arma::Col<double>& p, const arma::Col<int>& mz,
 // The W0 block at index k: precision W0'W0, mean from beta0 at the cursor.
 void addW0block(zelrddat& d, arma::uword k, const arma::Col<double>& beta0, int& cursor) {
     if (d.W0.n_cols == 0) throw std::invalid_argument("data set: W0 has no columns");
-    const arma::Col<double> m = priorvalues(beta0, cursor, d.W0.n_cols, "data set");
+    const arma::Col<double> m = priorvalues(beta0, cursor, d.W0.n_cols, "data set: beta0");
     cursor += int(d.W0.n_cols);
     rdjoinblock(d, k, linearprior(d.W0, m, 1.0), cursor);
     d.Bls(k) = d.W0;
@@ -61,9 +61,11 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
         const arma::Col<double> x = d.W.col(i);
         arma::Mat<double> B;
         ordinateprior blk;
+        rdcheckcount(nknots(i), x.n_elem, "nknots", "knots",
+                     "column " + std::to_string(i + 1) + " of W");
         if (nknots(i) <= 4) {
             B = x;
-            blk = linearprior(B, priorvalues(beta0, cursor, 1, "data set"), 1.0);
+            blk = linearprior(B, priorvalues(beta0, cursor, 1, "data set: beta0"), 1.0);
             cursor += 1;
         } else {
             const arma::Col<double> knots =
@@ -72,7 +74,7 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
             d.Kls(u) = knots;
             const zelsplinemakedat sp = makesplinedat_(x, knots, 1, 0, 1);
             B = sp.Z;
-            const arma::Col<double> ab = priorvalues(beta0, cursor, 2, "data set");
+            const arma::Col<double> ab = priorvalues(beta0, cursor, 2, "data set: beta0");
             blk = rdrootprior(B, sp.Dfwd, true, ab(0), ab(1), true);
             cursor += 2;
         }

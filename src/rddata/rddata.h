@@ -55,6 +55,12 @@ ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D
 // stacked and block-diagonal ones; cursor is the beta0 position after it.
 void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int cursor);
 
+// Refuses a negative count, and a count of knots (or of observations a knot
+// step spans) above the n observations they are laid on ("data set: mz asks
+// for 500 knots in segment 0, which holds only 60 observations").
+void rdcheckcount(int count, arma::uword n, const char* name, const char* what,
+                  const std::string& where);
+
 // Knot and prior settings of the segments.  With quant non-zero the knots
 // are quantile knots: makeK_'s near and far parts, or (levelquantiles) the
 // sample quantiles at mz - 1 equal levels with the cut-off added (seqa1q_).

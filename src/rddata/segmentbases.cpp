@@ -75,6 +75,18 @@ void rdsplitrows(const arma::Mat<double>& Z, arma::uword j, arma::uword n, arma:
     }
 }
 
+void rdcheckcount(int count, arma::uword n, const char* name, const char* what,
+                  const std::string& where) {
+    const std::string setting = "data set: " + std::string(name);
+    if (count < 0)
+        throw std::invalid_argument(setting + " must not be negative in " + where + ", got " +
+                                    std::to_string(count));
+    if (static_cast<arma::uword>(count) > n)
+        throw std::invalid_argument(setting + " asks for " + std::to_string(count) + " " + what +
+                                    " in " + where + ", which holds only " + std::to_string(n) +
+                                    " observations");
+}
+
 void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s) {
     const arma::uword S = tau.n_elem + 1;
     checklength(s.p, S, "p");
@@ -83,7 +95,7 @@ void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
     if (s.quant == 0 || !s.levelquantiles) checklength(s.mzdel, S, "mzdel");
     checklength(s.nminfar, S, "nminfar");
     checklength(s.nminnear, S, "nminnear");
-    priorvalues(s.beta0, 0, 2 * S, "data set");
+    priorvalues(s.beta0, 0, 2 * S, "data set: beta0");
     for (arma::uword j = 0; j < S; ++j) {
         if (!(s.p(j) >= 0 && s.p(j) <= 1))
             throw std::invalid_argument("data set: p must lie in [0, 1] for every segment");
@@ -102,6 +114,12 @@ rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword 
     if (zj.n_elem == 0)
         throw std::invalid_argument("data set: segment " + std::to_string(j) +
                                     " holds no observation");
+    const std::string segment = "segment " + std::to_string(j);
+    rdcheckcount(s.mz(j), zj.n_elem, "mz", "knots", segment);
+    if (s.quant == 0 || !s.levelquantiles)  // seqa1q_ takes no near-band count
+        rdcheckcount(s.mzdel(j), zj.n_elem, "mzdel", "knots", segment);
+    rdcheckcount(s.nminfar(j), zj.n_elem, "nminfar", "observations per knot step", segment);
+    rdcheckcount(s.nminnear(j), zj.n_elem, "nminnear", "observations per knot step", segment);
     d.del(j) = bandwidth(zj, tau, j, s.p(j));
     d.Kls(j) = segmentknots(zj, tau, j, d.del(j), s);
     rdsegment g;

@@ -3,7 +3,11 @@
 // their logarithms.
 #include "rexchange/rexchange.h"
 
+#include <stdexcept>
+
 arma::Mat<double> gibbsnw_(arma::Mat<double> X, int L, arma::Col<double>& means) {
+    if (X.n_rows == 0)
+        throw std::invalid_argument("gibbsnw_: the matrix of ordinates has no rows");
     const double G = static_cast<double>(X.n_cols);
     means = arma::sum(X, 1) / G;
     arma::Mat<double> Xc = X.each_col() - means;

@@ -4,6 +4,7 @@
 #include "distributions/distributions.h"
 
 #include <cmath>
+#include <vector>
 
 arma::Col<double> summaryprobs_() { return arma::Col<double>{0.5, 0.025, 0.975}; }
 
@@ -16,8 +17,22 @@ arma::Mat<double> columnsummary_(const arma::Mat<double>& D) {
 
 arma::Mat<double> summary_(arma::Mat<double> X) {
     arma::Mat<double> D = X.t();
-    arma::Mat<double> table = columnsummary_(D);
-    return arma::join_rows(table, ineff_(D));
+    // A quantity with draws that are not finite (the variance of Student-t
+    // errors of nu <= 2 degrees of freedom) keeps its mean (Inf for +Inf
+    // draws); its sd, quantiles and inefficiency factor are NA.
+    std::vector<arma::uword> finite;
+    for (arma::uword j = 0; j < D.n_cols; ++j)
+        if (D.col(j).is_finite()) finite.push_back(j);
+    if (finite.size() == D.n_cols) return arma::join_rows(columnsummary_(D), ineff_(D));
+    arma::Mat<double> table(D.n_cols, 6);
+    table.fill(NA_REAL);
+    table.col(0) = arma::sum(D, 0).t() / static_cast<double>(D.n_rows);
+    if (!finite.empty()) {
+        const arma::uvec cols(finite);
+        const arma::Mat<double> F = D.cols(cols);
+        table.rows(cols) = arma::join_rows(columnsummary_(F), ineff_(F));
+    }
+    return table;
 }
 
 arma::Mat<double> summaryout_(arma::Mat<double> X) { return columnsummary_(X).t(); }

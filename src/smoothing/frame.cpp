@@ -118,6 +118,15 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
 
     // Gamma priors of lamst.
     b0 = paramgv_(lam0, lamsd, a0);
+    // Extreme settings can over- or underflow the derived values.
+    korvel::detail::checkshape(nu0, "the inverse-gamma shape nu0", "s2mean and s2sd", who);
+    korvel::detail::checkderived(d0, "the inverse-gamma scale d0", "s2mean and s2sd", who);
+    for (arma::uword j = 0; j < nb; ++j) {
+        korvel::detail::checkshape(a0(j), "the gamma shape a0", "lam0 and lamsd", who);
+        korvel::detail::checkderived(b0(j), "the gamma rate b0", "lam0 and lamsd", who);
+        korvel::detail::checkderived(lam0(j) / lamc(j), "the smoothness precision lam0/lamc",
+                                     "lam0 and lamc", who);
+    }
 
     lamst = lam0;
     lam = lam0 / lamc;
@@ -125,6 +134,15 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
     d1.zeros(L);
     setprior();
 
+    const double M = m, Lb = L;
+    korvel::detail::checkstores({{"beta draws", double(k), M},
+                                 {"scale draws", double(nscale), M},
+                                 {"lam draws", Lb, M},
+                                 {"lamst draws", Lb, M},
+                                 {"nu1 draws", Lb, M},
+                                 {"d1 draws", Lb, M},
+                                 {"ordinates", double(nordinates), M}},
+                                who);
     betastore.zeros(k, m);
     scalestore.zeros(nscale, m);
     lamstore.zeros(L, m);
@@ -164,6 +182,7 @@ void smoothframe::drawsmoothness(const arma::Col<double>& beta) {
 }
 
 void smoothframe::keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale) {
+    korvel::detail::pollinterrupt();
     if (g < n0) return;
     const arma::uword j = static_cast<arma::uword>(g - n0);
     betastore.col(j) = beta;

@@ -193,7 +193,8 @@ public:
     arma::Col<double> startdraw(const smoothcross& c, int n, arma::Col<double>& beta) const;
     // lamst, lam, nu1, d1 from lamstgen_ given beta (one gamma per block).
     void drawsmoothness(const arma::Col<double>& beta);
-    // Column g - n0 of the stores when g >= n0.
+    // Column g - n0 of the stores when g >= n0.  Every main-run sweep ends
+    // here, so this is also where R's interrupt is polled.
     void keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale);
     // Prints "this is lamst1", lamst, "this is lam1", lam.
     void printsmoothness() const;
@@ -215,11 +216,15 @@ public:
     // (nowhere for a negative row).
     double average(int row, const arma::Row<double>& lp);
     // A reduced run of m sweeps, sweep(i) returning the log ordinate term of
-    // sweep i; returns their average (row `row` of H).
+    // sweep i; returns their average (row `row` of H).  R's interrupt is
+    // polled before every sweep.
     template <class F>
     double reducedrun(int row, F sweep) {
         arma::Row<double> lp(m);
-        for (int i = 0; i < m; ++i) lp(i) = sweep(i);
+        for (int i = 0; i < m; ++i) {
+            korvel::detail::pollinterrupt();
+            lp(i) = sweep(i);
+        }
         return average(row, lp);
     }
 

@@ -6,6 +6,9 @@
 
 #include <RcppArmadillo.h>
 
+#include <initializer_list>
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Aggregate records.  Every scalar member starts as NA (NA_REAL for doubles,
 // NA_INTEGER for ints) so that a member a producer does not set never carries
@@ -440,5 +443,51 @@ double newtonraphsontpsi_(double psi, arma::Col<double> e, double nu, int niter,
 void maximize_(contributionfunction f, arma::Col<double>& a, arma::Mat<double>& m,
                arma::Col<double>& x0, int maxiter, arma::Col<double>& mg, arma::Col<double>& x, arma::Mat<double>& vinv,
                arma::Mat<double>& opg);
+
+// --- Run guards (runguards.cpp) --------------------------------------------
+// Checks that every request from R passes where it enters, and the interrupt
+// poll every sampler loop calls once per sweep.
+namespace korvel {
+namespace detail {
+// Refuse a value that is NA, NaN or infinite with std::invalid_argument
+// naming the argument and the first bad position (1-based):
+// "y must be finite: element 7 is NA", "W must be finite: row 3, column 1 is
+// NaN", "s2mean must be finite, got Inf".
+void checkfinite(double x, const std::string& name);
+void checkfinite(const arma::Col<double>& x, const std::string& name);
+void checkfinite(const arma::Mat<double>& x, const std::string& name);
+// Refuse R's integer NA ("mz must not be missing: element 2 is NA").
+void checknotna(const arma::Col<int>& x, const std::string& name);
+// A derived setting (a shape, rate or scale) must be positive and finite with
+// a finite square and a square above 0 (the samplers form sums of squares and
+// products of it), so between 1e-150 and 1e150:
+// "who: <what> (from <from>) must lie between 1e-150 and 1e150, got <value>".
+void checkderived(double x, const std::string& what, const std::string& from,
+                  const std::string& who);
+// A gamma shape must in addition stay at most 1e12: beyond, the terms of its
+// log density (a log b, lgamma(a)) cancel to fewer than three digits.
+void checkshape(double x, const std::string& what, const std::string& from,
+                const std::string& who);
+
+// A store of rows x cols doubles about to be allocated.
+struct storesize {
+    const char* store;
+    double rows, cols;
+};
+// Refuse stores that together (or one alone) exceed the machine's physical
+// memory before any is allocated: "who: the store of <store> needs <bytes>
+// bytes (<rows> x <cols> doubles); the stores of the run need <total> bytes,
+// more than the <memory> bytes of physical memory".
+void checkstores(std::initializer_list<storesize> stores, const std::string& who);
+// Bytes of physical memory of the machine.
+double physicalmemory();
+
+// R's interrupt, polled between sweeps: at most every 0.1 s it asks R
+// (without leaving C++ through a long jump) whether the user interrupted,
+// and if so throws Rcpp's interrupt exception; the .Call protocol turns that
+// into R's interrupt once the stack is unwound.  Draws nothing.
+void pollinterrupt();
+}  // namespace detail
+}  // namespace korvel
 
 #endif

@@ -85,7 +85,9 @@ arma::Col<int> matuniq_(arma::Col<int> x, arma::Col<int>& counts, arma::Col<int>
 
 arma::Mat<double> matuniqm_(arma::Mat<double> X, arma::Col<double>& counts,
                             arma::Col<int>& labels) {
-    const arma::Col<double> keys = X.col(0);
+    // A matrix without rows has no keys (col() would view its null memory).
+    const arma::Col<double> keys =
+        X.n_rows == 0 && X.n_cols > 0 ? arma::Col<double>() : arma::Col<double>(X.col(0));
     const arma::Col<double> u = uniquelabels(keys, counts, labels);
     arma::Mat<double> R(u.n_elem, X.n_cols, arma::fill::zeros);
     for (arma::uword i = 0; i < X.n_rows; ++i) R.row(labels(i) - 1) = X.row(i);
@@ -118,6 +120,8 @@ arma::Col<double> uniquec_(arma::Col<double> x, arma::Col<double>& counts,
 arma::Mat<double> sortc_(arma::Mat<double> X, int col) {
     // A col below 1 wraps to a huge column number and fails the bound check.
     const arma::uword k = static_cast<arma::uword>(col) - 1u;
+    if (k >= X.n_cols) throw std::out_of_range("Mat::col(): index out of bounds");
+    if (X.n_rows == 0) return X;  // nothing to sort; col() would view null memory
     const arma::Col<double> key = X.col(k);
     arma::Col<double> ascending = arma::sort(key);
     const arma::Col<arma::uword> positions = arma::sort_index(key);

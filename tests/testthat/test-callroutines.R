@@ -72,7 +72,8 @@ test_that("rndgnew refuses bad arguments with R errors and R keeps running", {
     list(args = list(1e10, 3, 2.5), msg = "int range"),
     list(args = list(-1, 3, 2.5), msg = "negative"),
     list(args = list(2, -3, 2.5), msg = "negative"),
-    list(args = list(2, 3, list(1)), msg = "Not compatible with requested type: [type=list; target=double].")
+    list(args = list(2, 3, list(1)), msg = "Not compatible with requested type: [type=list; target=double]."),
+    list(args = list(1e6, 1e6, 2.5), msg = "bytes of physical memory")
   )
   for (case in cases) {
     expect_error(do.call(.Call, c("_korvel_rndgnew", case$args)), case$msg, fixed = TRUE)

@@ -1,0 +1,130 @@
+// Run guards: non-finite and missing values refused where a request enters,
+// derived settings and store sizes checked before a run, and the interrupt
+// poll of the sampler loops.
+#include "toolkit/toolkit.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvel {
+namespace detail {
+
+namespace {
+
+std::string describe(double x) {
+    if (R_IsNA(x)) return "NA";
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    std::ostringstream s;
+    s << x;
+    return s.str();
+}
+
+// Index of the first non-finite element, or n_elem when all are finite.
+arma::uword firstnonfinite(const arma::Mat<double>& x) {
+    for (arma::uword i = 0; i < x.n_elem; ++i)
+        if (!std::isfinite(x[i])) return i;
+    return x.n_elem;
+}
+
+std::string bytes(double b) {
+    std::ostringstream s;
+    s.precision(3);
+    s << b;
+    return s.str();
+}
+
+}  // namespace
+
+void checkfinite(double x, const std::string& name) {
+    if (!std::isfinite(x))
+        throw std::invalid_argument(name + " must be finite, got " + describe(x));
+}
+
+void checkfinite(const arma::Col<double>& x, const std::string& name) {
+    const arma::uword i = firstnonfinite(x);
+    if (i < x.n_elem)
+        throw std::invalid_argument(name + " must be finite: element " + std::to_string(i + 1) +
+                                    " is " + describe(x[i]));
+}
+
+void checkfinite(const arma::Mat<double>& x, const std::string& name) {
+    const arma::uword i = firstnonfinite(x);
+    if (i < x.n_elem)
+        throw std::invalid_argument(name + " must be finite: row " +
+                                    std::to_string(i % x.n_rows + 1) + ", column " +
+                                    std::to_string(i / x.n_rows + 1) + " is " + describe(x[i]));
+}
+
+void checknotna(const arma::Col<int>& x, const std::string& name) {
+    for (arma::uword i = 0; i < x.n_elem; ++i)
+        if (x[i] == NA_INTEGER)
+            throw std::invalid_argument(name + " must not be missing: element " +
+                                        std::to_string(i + 1) + " is NA");
+}
+
+namespace {
+void checkrange(double x, double upper, const std::string& what, const std::string& from,
+                const std::string& who) {
+    if (!(x >= 1e-150 && x <= upper))
+        throw std::invalid_argument(who + ": " + what + " (from " + from + ") must lie between " +
+                                    "1e-150 and " + describe(upper) + ", got " + describe(x));
+}
+}  // namespace
+
+void checkderived(double x, const std::string& what, const std::string& from,
+                  const std::string& who) {
+    checkrange(x, 1e150, what, from, who);
+}
+
+void checkshape(double x, const std::string& what, const std::string& from,
+                const std::string& who) {
+    checkrange(x, 1e12, what, from, who);
+}
+
+double physicalmemory() {
+    return static_cast<double>(sysconf(_SC_PHYS_PAGES)) *
+           static_cast<double>(sysconf(_SC_PAGE_SIZE));
+}
+
+void checkstores(std::initializer_list<storesize> stores, const std::string& who) {
+    const double memory = physicalmemory();
+    double total = 0.0, largest = -1.0;
+    const storesize* big = nullptr;
+    for (const storesize& s : stores) {
+        const double b = s.rows * s.cols * sizeof(double);
+        total += b;
+        if (b > largest) {
+            largest = b;
+            big = &s;
+        }
+    }
+    if (big == nullptr || total <= memory) return;
+    throw std::invalid_argument(
+        who + ": the store of " + big->store + " needs " + bytes(largest) + " bytes (" +
+        bytes(big->rows) + " x " + bytes(big->cols) + " doubles); the stores of the run need " +
+        bytes(total) + " bytes, more than the " + bytes(memory) + " bytes of physical memory");
+}
+
+namespace {
+void checkinterrupt(void*) { R_CheckUserInterrupt(); }
+}  // namespace
+
+void pollinterrupt() {
+    using clock = std::chrono::steady_clock;
+    static clock::time_point last = clock::now();
+    const clock::time_point now = clock::now();
+    if (now - last < std::chrono::milliseconds(100)) return;
+    last = now;
+    // R_CheckUserInterrupt long-jumps on an interrupt; R_ToplevelExec stops
+    // the jump and reports it as FALSE.
+    if (R_ToplevelExec(checkinterrupt, nullptr) == FALSE)
+        throw Rcpp::internal::InterruptedException();
+}
+
+}  // namespace detail
+}  // namespace korvel

@@ -3,6 +3,8 @@
 #   make demo   install missing dependencies, build korvel, run the example
 #   make check  R CMD check of the built tarball (its tests run in make test)
 #   make bench  run the benchmark scripts
+#   make memcheck  succeeding and failing .Call requests under valgrind
+#   make sanitize  ASan/UBSan build of its own, R tests and example against it
 JOBS  ?= $(shell nproc)
 LIB   := $(CURDIR)/.lib
 BUILD := $(CURDIR)/build
@@ -18,7 +20,7 @@ STAMP := $(LIB)/korvel.stamp
 PACKAGE_FILES := DESCRIPTION NAMESPACE $(shell find R src inst 2>/dev/null \
     \( -name '*.o' -o -name '*.o.d' -o -name '*.so' \) -prune -o -print)
 
-.PHONY: deps install test demo check bench clean
+.PHONY: deps install test demo check bench memcheck sanitize clean
 
 deps:
 	tools/install-deps
@@ -44,6 +46,13 @@ check: deps
 bench: install
 	KORVEL_EXTRA_PACKAGES=r-cran-bayesm tools/install-deps
 	for f in bench/*.R; do R_LIBS=$(LIB) Rscript $$f; done
+
+memcheck: install
+	KORVEL_EXTRA_PACKAGES=valgrind tools/install-deps
+	tools/memcheck $(LIB) $(BUILD)/memcheck
+
+sanitize: deps
+	JOBS=$(JOBS) tools/sanitize $(BUILD)/sanitize
 
 clean:
 	rm -rf $(LIB) $(BUILD) demo-out src/*.o src/*.o.d src/*.so src/*/*.o

@@ -142,6 +142,7 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     // Reduced run 1 at lam*, from the last beta and psi of the main run.
     arma::Row<double> num(m), den(m);
     for (int i = 0; i < m; ++i) {
+        korvel::detail::pollinterrupt();
         const arma::Col<double> e = part.y - part.X * beta;
         psi = step.draw(e, psi, reducednewton, psistar, 1, num(i));
         tau2(0) = std::exp(psi);

@@ -146,12 +146,13 @@ public:
     // means and standard deviations, lam0, lamsd and lamc of one length L
     // with kf, beta0ls(j) and cholA0invls(j) of block j's size) and refuses
     // them with "who: ..." before any draw; converts the priors (inverse gamma
-    // of the variance by paramig_, gamma of lamst_j by paramgv_); opens the
-    // RNG scope for the life of the run; starts
+    // of the variance by paramig_, gamma of lamst_j by paramgv_) and refuses
+    // derived values out of range (checkshape, checkderived: nu0, d0, a0, b0,
+    // lam0/lamc); opens the RNG scope for the life of the run; starts
     // lamst = lam0, lam = lam0 ./ lamc with the prior precision at that lam;
-    // allocates zero-filled stores for m kept sweeps (beta k x m, scale
-    // nscale x m, lam, lamst, nu1, d1 L x m) and the ordinate matrix H
-    // (nordinates x m).
+    // refuses stores beyond physical memory (checkstores), then allocates
+    // zero-filled stores for m kept sweeps (beta k x m, scale nscale x m, lam,
+    // lamst, nu1, d1 L x m) and the ordinate matrix H (nordinates x m).
     smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
                 const arma::field<arma::Col<double> >& beta0ls, const arma::Mat<double>& A0inv_,
                 const arma::field<arma::Mat<double> >& cholA0invls, const arma::Col<int>& kf,

@@ -13,6 +13,13 @@ run_child <- function(lines, stderr = FALSE) {
           env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
 }
 
+# The child ran to its end and printed no line starting with marker.
+expect_child_clean <- function(out, marker) {
+  expect_match(tail(out, 1), "^SURVIVED")
+  bad <- grep(marker, out, value = TRUE)
+  expect(length(bad) == 0, paste(bad, collapse = "\n"))
+}
+
 test_that("malformed requests give R errors naming the argument and R keeps running", {
   out <- run_child(c(
     "dat <- rdd_data(n = 120)",
@@ -84,9 +91,7 @@ test_that("malformed requests give R errors naming the argument and R keeps runn
     "  if (!grepl(cases[[i]][[2]], res)) cat('MISMATCH', i, deparse(cases[[i]][[1]]), ':', res, '\\n')",
     "}",
     "cat('SURVIVED', length(cases), '\\n')"))
-  expect_match(tail(out, 1), "^SURVIVED")
-  mismatches <- grep("^MISMATCH", out, value = TRUE)
-  expect(length(mismatches) == 0, paste(mismatches, collapse = "\n"))
+  expect_child_clean(out, "^MISMATCH")
 })
 
 test_that("valid extreme requests return finite summaries in a child process", {
@@ -113,7 +118,5 @@ test_that("valid extreme requests return finite summaries in a child process", {
     "for (case in list(list(nminfar = c(0L, 0L)), list(mz = c(50L, 4L))))",
     "  tryCatch(invisible(rdd_call(do.call(rdd_args, c(list(dat), case)))), error = function(e) NULL)",
     "cat('SURVIVED', length(cases), '\\n')"))
-  expect_match(tail(out, 1), "^SURVIVED")
-  failures <- grep("^(FAILED|NOT FINITE)", out, value = TRUE)
-  expect(length(failures) == 0, paste(failures, collapse = "\n"))
+  expect_child_clean(out, "^(FAILED|NOT FINITE)")
 })

@@ -275,13 +275,15 @@ TEST(RddataGramPrior, Refusals) {
             },
             "gcov must be");
     }
-    // a segment with fewer observations than knots has a singular value Gram matrix
+    // a segment with fewer observations than knots (whose value Gram matrix
+    // would be singular) is refused before any basis is built
     request sparse = r;
     sparse.z = arma::join_cols(r.z.elem(arma::find(r.z < 0)), arma::vec{0.1, 0.5, 0.9});
     sparse.mz = {3, 6};
     sparse.nminfar = {1, 0};
     sparse.p = {0.5, 0.0};
-    expectmessage([&] { valuegram(sparse); }, "segment 1's basis rows is singular");
+    expectmessage([&] { valuegram(sparse); },
+                  "mz asks for 6 knots in segment 1, which holds only 3 observations");
     // collinear covariates
     arma::mat collinear = W0;
     collinear.col(1) = 2 * W0.col(0);

@@ -105,6 +105,7 @@ zelreg bintprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     arma::Mat<double> B1inv;
     double ord;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         const double nu = nubinreggen_(y, X, c.beta, nugrid, nuprior, p);
         c.update(c.normallatent(), nu, none, 0, b1, B1inv, ord);
         if (g >= burnin) {
@@ -121,7 +122,10 @@ zelreg bintprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     const double nustar = nugrid(istar);
     // Reduced run at nu*, continuing the chain: the coefficient ordinate.
     arma::Row<double> lp(ndraws, arma::fill::zeros), w;
-    for (int r = 0; r < ndraws; ++r) c.update(c.normallatent(), nustar, betastar, 1, b1, B1inv, lp(r));
+    for (int r = 0; r < ndraws; ++r) {
+        korvel::detail::pollinterrupt();
+        c.update(c.normallatent(), nustar, betastar, 1, b1, B1inv, lp(r));
+    }
     const double pdfb = pdfavg_(lp, w);
     const double loglik = likbinregt_(y, X, betastar, nustar);
     const double priorbeta = pdfmvn1_(betastar, b0, c.prior.B0inv);
@@ -155,6 +159,7 @@ zelreg bintprobitnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     arma::Mat<double> B1inv;
     double ord;
     for (int g = 0; g < burnin + ndraws; ++g) {
+        korvel::detail::pollinterrupt();
         c.update(c.tlatent(nuval), nuval, none, 0, b1, B1inv, ord);
         if (g >= burnin) {
             const int j = g - burnin;

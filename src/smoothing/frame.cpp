@@ -85,6 +85,9 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
     smoothcheckpositive_(s2sd, "the prior standard deviation s2sd", who);
     // Inverse gamma with mean s2mean and sd s2sd.
     d0 = paramig_(s2mean, s2sd, nu0);
+    // Extreme settings can over- or underflow the derived values.
+    korvel::detail::checkshape(nu0, "the inverse-gamma shape nu0", "s2mean and s2sd", who);
+    korvel::detail::checkderived(d0, "the inverse-gamma scale d0", "s2mean and s2sd", who);
 }
 
 smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
@@ -119,8 +122,6 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
     // Gamma priors of lamst.
     b0 = paramgv_(lam0, lamsd, a0);
     // Extreme settings can over- or underflow the derived values.
-    korvel::detail::checkshape(nu0, "the inverse-gamma shape nu0", "s2mean and s2sd", who);
-    korvel::detail::checkderived(d0, "the inverse-gamma scale d0", "s2mean and s2sd", who);
     for (arma::uword j = 0; j < nb; ++j) {
         korvel::detail::checkshape(a0(j), "the gamma shape a0", "lam0 and lamsd", who);
         korvel::detail::checkderived(b0(j), "the gamma rate b0", "lam0 and lamsd", who);

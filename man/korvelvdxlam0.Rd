@@ -189,10 +189,19 @@ means of the variances and smoothness precisions.
 \strong{Randomness.} All draws come from R's generator: \code{set.seed}
 reproduces a run exactly, whatever the number of threads.
 
-Requests that cannot run are refused with an R error, among them
-\code{y} and \code{z} of different lengths, \code{m} of 20 or fewer, a
-negative \code{n0}, an empty segment, a \code{p} outside [0, 1], too few
-knots for a segment, per-segment or per-block vectors that are too short.
+Requests that cannot run are refused with an R error naming the argument,
+among them \code{y} and \code{z} of different lengths, \code{y} or
+\code{z} given as a factor, a complex vector or a matrix of several columns,
+an \code{NA}, \code{NaN} or infinite value in a numeric argument (the message
+gives its position), \code{m} of 20 or fewer, a negative \code{n0}, an empty
+segment, a \code{p} outside [0, 1], too few knots for a segment, more knots
+(or a larger \code{nminfar}, \code{nminnear}) than the observations they are
+laid on, prior settings whose derived shapes, rates or precisions leave the
+range of doubles, draw stores larger than the machine's physical memory, and
+per-segment or per-block vectors that are too short. With \code{nuval}
+\eqn{\le 2}{<= 2} the error variance does not exist: its draws are
+\code{Inf}, its summary row reports the mean \code{Inf} and \code{NA}
+elsewhere. A run can be interrupted (Ctrl-C) between sweeps.
 
 The result has class \code{"korvel"} but no print method: printing it writes
 every element (the data set and the draws). Look at it with

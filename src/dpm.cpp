@@ -6,5 +6,6 @@
 #include "dpm/dpmreg.cpp"
 #include "dpm/likdp.cpp"
 #include "dpm/meanvar.cpp"
+#include "dpm/mixsteps.cpp"
 #include "dpm/onesample.cpp"
 #include "dpm/scalerun.cpp"

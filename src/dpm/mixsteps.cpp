@@ -1,0 +1,130 @@
+// The mixture steps the Dirichlet-process samplers share: one pass of the
+// scale mixture and of the mean-and-variance mixture on one part of the data
+// with their carry-over to the next sweep, the gamma prior of the
+// concentration, the likelihood with the mixture integrated out and the
+// result members of a scale-mixture run.
+#include "dpm/dpm.h"
+#include "blocks/blocks.h"
+#include "distributions/distributions.h"
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Scale-mixture steps of one part
+// ---------------------------------------------------------------------------
+
+double dpmmixsteps_(smoothpart& part, dpmscalemix& mix, double tau2, double nu, double aalpha,
+                    double balpha, int flag, double astar) {
+    const arma::Col<double> e =
+        sregdpgen_(part.y, mix.m, tau2, mix.lambda, nu, mix.alpha, mix.counts, mix.labels);
+    mix.clusters = regdplamgen_(e, tau2, mix.labels, mix.counts, nu, mix.lamobs, part.w, mix.isq);
+    const double eta = udpmgen_(mix.lamobs, mix.clusters, mix.alpha);
+    double ord = 0.0;
+    mix.alpha = alphadpmgen_(mix.lamobs, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
+    part.c = smoothcrossprod_(part.bands, part.X, part.y, part.w);
+    return ord;
+}
+
+void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<double>& beta) {
+    mix.m = part.X * beta;
+    mix.lambda = mix.lamobs;
+}
+
+// ---------------------------------------------------------------------------
+// Shared pieces of the mixture samplers
+// ---------------------------------------------------------------------------
+
+void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, double& aalpha,
+                    double& balpha) {
+    smoothcheckpositive_(alphamean, "the prior mean alphamean", who);
+    smoothcheckpositive_(alphasd, "the prior standard deviation alphasd", who);
+    // paramg_ gives the (nu, delta) form: shape nu/2, rate delta/2.
+    double nu = 0.0;
+    balpha = paramg_(alphamean, alphasd, nu) * 0.5;
+    aalpha = nu * 0.5;
+    const std::string from = "alphamean and alphasd";
+    korvel::detail::checkshape(aalpha, "the gamma shape of alpha", from, who);
+    korvel::detail::checkderived(balpha, "the gamma rate of alpha", from, who);
+}
+
+void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
+                    double& aalpha, double& balpha) {
+    dpmalphaprior_(alphamean, alphasd, who, aalpha, balpha);
+    smoothchecknu_(nu, who);
+}
+
+double dpmloglik_(const std::function<arma::Row<double>()>& estimates) {
+    sampling::print("calculating log-likelihood ...");
+    const arma::Row<double> lk = estimates();
+    sampling::print("done ");
+    sampling::print("calculating marginal likelihood and various summaries ");
+    arma::Row<double> w;
+    return pdfavg_(lk, w);
+}
+
+double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
+                  const arma::Col<double>& alphastar, double nu, int orderings) {
+    return dpmloglik_([&] {
+        arma::Row<double> lk;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const arma::Row<double> lp = likdp3_(parts[p].y, parts[p].X * f.betastar,
+                                                 f.scalestar(p), alphastar(p), nu, orderings);
+            if (p == 0) lk = lp;
+            else lk += lp;
+        }
+        return lk;
+    });
+}
+
+zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioralpha,
+                  double pdflam, double pdftau2, double pdfb) {
+    zelreg r;
+    f.fillt(r, nu);
+    r.loglik = loglik;
+    r.priorbeta = f.priorbeta();
+    r.priorlam = f.priorlam();
+    r.priortau2 = f.priorscales();
+    r.prioralpha = prioralpha;
+    r.pdflam = pdflam;
+    r.pdftau2 = pdftau2;
+    r.pdfb = pdfb;
+    r.nse = f.nse();
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Mean-and-variance mixture steps of one part
+// ---------------------------------------------------------------------------
+
+void dpmcheckkappa_(double kappa, const std::string& who) {
+    if (!(kappa > 0.0 && std::isfinite(kappa)))
+        throw std::invalid_argument(who + ": kappa, the variance ratio of the base measure's "
+                                    "means, must be positive and finite, got " +
+                                    std::to_string(kappa));
+}
+
+double dpmmeanvarsteps_(smoothpart& part, dpmmeanvarmix& mix, double aalpha, double balpha,
+                        int flag, double astar) {
+    const arma::Col<double> e = sregdpmuis2igen_(part.y, mix.m, mix.theta, mix.kappa, mix.nu0,
+                                                 mix.delta0, mix.alpha, mix.counts, mix.labels);
+    if (mix.thetai.n_rows != e.n_elem || mix.thetai.n_cols != 2) mix.thetai.set_size(e.n_elem, 2);
+    mix.clusters = regdpmuis2ilamgen_(e, mix.labels, mix.counts, mix.kappa, mix.nu0, mix.delta0,
+                                      mix.thetai, mix.sd, mix.invsd);
+    const double eta = udpmgen_(mix.thetai, mix.clusters, mix.alpha);
+    double ord = 0.0;
+    mix.alpha = alphadpmgen_(mix.thetai, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
+    // Standardised data: (y_i - mu_i) / sd_i and x_i / sd_i.
+    part.c = smoothcrossprod_(part.bands, part.X, arma::Col<double>(part.y - mix.thetai.col(0)),
+                              mix.invsd);
+    return ord;
+}
+
+void dpmmeanvarcarry_(const smoothpart& part, dpmmeanvarmix& mix, const arma::Col<double>& beta) {
+    mix.m = part.X * beta;
+    std::swap(mix.theta, mix.thetai);
+}

@@ -7,6 +7,7 @@
 // steps, the error variance the coefficient step receives and its own
 // variance step.
 #include "dpm/dpm.h"
+#include "dpm/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 #include "splines/splines.h"
@@ -78,7 +79,7 @@ struct addrun {
             arma::field<arma::Mat<double> >(), arma::Col<int>(), s2mean, s2sd,
             arma::Col<double>(), arma::Col<double>(), arma::Col<double>(), burnin, ndraws,
             nscale, nordinates) {
-        dpmalphaprior_(alphamean, alphasd, who, aalpha, balpha);
+        dpm::alphaprior(alphamean, alphasd, who, aalpha, balpha);
         parts = smoothparts_(y, Xadd);
         alphastore.zeros(ndraws);
     }
@@ -186,7 +187,7 @@ public:
         mix_.lambda.ones(part.y.n_elem);  // one cluster holding every observation
     }
     double steps(smoothpart& part, double aalpha, double balpha, int flag, double astar) {
-        return dpmmixsteps_(part, mix_, s2_, nu_, aalpha, balpha, flag, astar);
+        return dpm::scalesteps(part, mix_, s2_, nu_, aalpha, balpha, flag, astar);
     }
     double variance() const { return s2_; }
     // s2 from its inverse-gamma full conditional given the weighted residuals;
@@ -206,7 +207,7 @@ public:
     double alpha() const { return mix_.alpha; }
     arma::uword clusters() const { return mix_.counts.n_elem; }
     void carry(const smoothpart& part, const arma::Col<double>& beta) {
-        dpmmixcarry_(part, mix_, beta);
+        dpm::scalecarry(part, mix_, beta);
     }
 
     // Rao-Blackwell ordinate of s2* over the main run's kept sweeps.
@@ -215,7 +216,7 @@ public:
     }
 
 private:
-    dpmscalemix mix_;
+    dpm::scalemix mix_;
     double nu_, s2_, nu1_ = NA_REAL, d1_ = NA_REAL;
     arma::Row<double> nu1store, d1store;
 };
@@ -241,7 +242,7 @@ public:
         mix_.m = part.X * beta;
     }
     double steps(smoothpart& part, double aalpha, double balpha, int flag, double astar) {
-        return dpmmeanvarsteps_(part, mix_, aalpha, balpha, flag, astar);
+        return dpm::meanvarsteps(part, mix_, aalpha, balpha, flag, astar);
     }
     // The steps standardise every observation: the coefficient step gets 1.
     double variance() const { return 1.0; }
@@ -253,11 +254,11 @@ public:
     double alpha() const { return mix_.alpha; }
     arma::uword clusters() const { return mix_.counts.n_elem; }
     void carry(const smoothpart& part, const arma::Col<double>& beta) {
-        dpmmeanvarcarry_(part, mix_, beta);
+        dpm::meanvarcarry(part, mix_, beta);
     }
 
 private:
-    dpmmeanvarmix mix_;  // alpha starts at 10
+    dpm::meanvarmix mix_;  // alpha starts at 10
 };
 
 }  // namespace
@@ -289,7 +290,7 @@ zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<doubl
 
     // Likelihood at the posterior means, the mixture integrated out.
     const double loglik =
-        dpmloglik_(a.parts, a.f, arma::Col<double>{a.alphastar}, nu, addorderings);
+        dpm::mixloglik(a.parts, a.f, arma::Col<double>{a.alphastar}, nu, addorderings);
     zelreg r = addresult(a, loglik, pdfb);
     r.s2 = a.f.scalestore;
     r.priors2 = a.f.priorscale(s2star);
@@ -304,7 +305,7 @@ zelreg bayesadddpmmuis2ireg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat
                              arma::Col<double> b0, arma::Mat<double> B0, double kappa,
                              double s2mean, double s2sd, double alphamean, double alphasd,
                              int burnin, int ndraws) {
-    dpmcheckkappa_(kappa, meanvarwho);
+    dpm::checkkappa(kappa, meanvarwho);
     addrun a(meanvarwho, y, W, X, nknots, quantflag, b0, B0, s2mean, s2sd, alphamean, alphasd,
              burnin, ndraws, 0, 1);
 
@@ -316,7 +317,7 @@ zelreg bayesadddpmmuis2ireg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat
     // Chain (the joint ordinate is the one row of the ordinate matrix); the
     // likelihood over one ordering per kept draw.
     const double pdfb = addchain(a, mix, 0);
-    const double loglik = dpmloglik_([&] {
+    const double loglik = dpm::mixloglik([&] {
         return likdp3muis2i_(y, a.Xadd * a.f.betastar, a.alphastar, kappa, a.f.nu0, a.f.d0,
                              ndraws);
     });

@@ -3,6 +3,7 @@
 // cut-off, one coefficient vector, one smoothness precision per block; the
 // scale-mixture run on the two sides with their progress lines.
 #include "dpm/dpm.h"
+#include "dpm/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 #include "smoothing/smoothing.h"
@@ -29,15 +30,15 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     smoothcheckdata_(y, X, beta0r_, dpmwho);
     smoothchecksplit_(nsplit, y.n_elem, dpmwho);
     double aalpha = 0.0, balpha = 0.0;
-    dpmalphaprior_(alphamean, alphasd, nu, dpmwho, aalpha, balpha);
+    dpm::alphaprior(alphamean, alphasd, nu, dpmwho, aalpha, balpha);
     smoothframe f(dpmwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, burnin, ndraws, 2, 3);
     const smoothcross whole = smoothcrossprod_(X, y);
     std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
     X.reset();  // the parts hold the rows from here on
 
-    dpmscalelines lines;
-    lines.sweep = [](const std::vector<dpmscalemix>& mix) {
+    dpm::scalelines lines;
+    lines.sweep = [](const std::vector<dpm::scalemix>& mix) {
         sampling::print("this is alpha0", mix[0].alpha);
         sampling::print("this is number of clusters to the left of tau");
         sampling::print(std::to_string(mix[0].counts.n_elem));
@@ -54,8 +55,8 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
         sampling::print("this is pdfalph0", fa(0));
         sampling::print("this is pdfalph1", fa(1));
     };
-    zelreg r = dpmscalerun_(f, whole, static_cast<int>(y.n_elem), parts, nu, aalpha, balpha,
-                            dpmorderings, lines, ordjoint);
+    zelreg r = dpm::scalerun(f, whole, static_cast<int>(y.n_elem), parts, nu, aalpha, balpha,
+                             dpmorderings, lines, ordjoint);
     r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priortau2, r.prioralpha},
                                {r.pdflam, r.pdftau2, ordjoint});
     return r;

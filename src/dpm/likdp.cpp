@@ -4,6 +4,7 @@
 // the loop over orderings and differ in their cluster statistics and
 // predictive densities.
 #include "dpm/dpm.h"
+#include "dpm/internal.h"
 #include "distributions/distributions.h"
 
 #include <algorithm>

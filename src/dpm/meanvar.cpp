@@ -1,6 +1,7 @@
 // The sampler of the smoothness-prior spline regression whose errors follow
 // the Dirichlet-process mixture over observation means and variances.
 #include "dpm/dpm.h"
+#include "dpm/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 
@@ -15,7 +16,7 @@ const char* const mvwho = "dpmmuis2ireglamk_";
 const int mvprintevery = 500;     // main-run sweeps between progress blocks
 const int mvreducedevery = 1000;  // reduced-run sweeps between progress blocks
 
-void mvprintsweep(int g, const smoothframe& f, const dpmmeanvarmix& mix) {
+void mvprintsweep(int g, const smoothframe& f, const dpm::meanvarmix& mix) {
     sampling::printg(g);
     f.printsmoothness();
     sampling::print("this is alpha", mix.alpha);
@@ -37,9 +38,9 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     // Every setting is checked before the first draw.
     smoothcheckdata_(y, X, beta0r_, mvwho);
     if (y.is_empty()) throw std::invalid_argument(std::string(mvwho) + ": y has no observations");
-    dpmcheckkappa_(kappa, mvwho);
+    dpm::checkkappa(kappa, mvwho);
     double aalpha = 0.0, balpha = 0.0;
-    dpmalphaprior_(alphamean, alphasd, mvwho, aalpha, balpha);
+    dpm::alphaprior(alphamean, alphasd, mvwho, aalpha, balpha);
     // No variance store; ordinates of lamst and of (alpha, beta).
     smoothframe f(mvwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, burnin, ndraws, 0, 2);
@@ -52,7 +53,7 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
     smoothpart& part = parts[0];
     arma::Col<double> beta = arma::solve(part.c.XtX + f.B0inv, f.B0invb0 + part.c.Xty);
-    dpmmeanvarmix mix;
+    dpm::meanvarmix mix;
     mix.kappa = kappa;
     mix.nu0 = f.nu0;
     mix.delta0 = f.d0;
@@ -68,14 +69,14 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     arma::Row<double> alphastore(m, arma::fill::zeros);
     double unused = 0.0;
     for (int g = 0; g < burnin + m; ++g) {
-        dpmmeanvarsteps_(part, mix, aalpha, balpha, 0, 0.0);
+        dpm::meanvarsteps(part, mix, aalpha, balpha, 0, 0.0);
         f.setprior();
         beta = smoothpartsbeta_(parts, unitvariance, f, f.betastar, 0, unused);
         f.drawsmoothness(beta);
         if (sampling::report(g, mvprintevery)) mvprintsweep(g, f, mix);
         f.keep(g, beta, noscale);
         if (g >= burnin) alphastore(g - burnin) = mix.alpha;
-        dpmmeanvarcarry_(part, mix, beta);
+        dpm::meanvarcarry(part, mix, beta);
     }
 
     // Posterior means and the smoothness ordinate; the prior fixed at lam*.
@@ -91,7 +92,7 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     // Reduced run: the joint ordinate of (alpha, beta) is the mean of
     // f_alpha(alpha*) N(beta*; b1, B1) over the sweeps.
     const double pdfb = f.reducedrun(1, [&](int r) {
-        const double fa = dpmmeanvarsteps_(part, mix, aalpha, balpha, 1, alphastar);
+        const double fa = dpm::meanvarsteps(part, mix, aalpha, balpha, 1, alphastar);
         double lb = 0.0;
         beta = smoothpartsbeta_(parts, unitvariance, f, f.betastar, 1, lb);
         if (sampling::report(r, mvreducedevery)) {
@@ -100,7 +101,7 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
             sampling::print("this is pdfb", lb);
             sampling::print(sampling::asterisks);
         }
-        dpmmeanvarcarry_(part, mix, beta);
+        dpm::meanvarcarry(part, mix, beta);
         return std::log(fa) + lb;
     });
 

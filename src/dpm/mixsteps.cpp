@@ -4,6 +4,7 @@
 // concentration, the likelihood with the mixture integrated out and the
 // result members of a scale-mixture run.
 #include "dpm/dpm.h"
+#include "dpm/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 
@@ -14,12 +15,14 @@
 #include <utility>
 #include <vector>
 
+namespace dpm {
+
 // ---------------------------------------------------------------------------
 // Scale-mixture steps of one part
 // ---------------------------------------------------------------------------
 
-double dpmmixsteps_(smoothpart& part, dpmscalemix& mix, double tau2, double nu, double aalpha,
-                    double balpha, int flag, double astar) {
+double scalesteps(smoothpart& part, scalemix& mix, double tau2, double nu, double aalpha,
+                  double balpha, int flag, double astar) {
     const arma::Col<double> e =
         sregdpgen_(part.y, mix.m, tau2, mix.lambda, nu, mix.alpha, mix.counts, mix.labels);
     mix.clusters = regdplamgen_(e, tau2, mix.labels, mix.counts, nu, mix.lamobs, part.w, mix.isq);
@@ -30,7 +33,7 @@ double dpmmixsteps_(smoothpart& part, dpmscalemix& mix, double tau2, double nu, 
     return ord;
 }
 
-void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<double>& beta) {
+void scalecarry(const smoothpart& part, scalemix& mix, const arma::Col<double>& beta) {
     mix.m = part.X * beta;
     mix.lambda = mix.lamobs;
 }
@@ -39,8 +42,8 @@ void dpmmixcarry_(const smoothpart& part, dpmscalemix& mix, const arma::Col<doub
 // Shared pieces of the mixture samplers
 // ---------------------------------------------------------------------------
 
-void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, double& aalpha,
-                    double& balpha) {
+void alphaprior(double alphamean, double alphasd, const std::string& who, double& aalpha,
+                double& balpha) {
     smoothcheckpositive_(alphamean, "the prior mean alphamean", who);
     smoothcheckpositive_(alphasd, "the prior standard deviation alphasd", who);
     // paramg_ gives the (nu, delta) form: shape nu/2, rate delta/2.
@@ -52,13 +55,13 @@ void dpmalphaprior_(double alphamean, double alphasd, const std::string& who, do
     korvel::detail::checkderived(balpha, "the gamma rate of alpha", from, who);
 }
 
-void dpmalphaprior_(double alphamean, double alphasd, double nu, const std::string& who,
-                    double& aalpha, double& balpha) {
-    dpmalphaprior_(alphamean, alphasd, who, aalpha, balpha);
+void alphaprior(double alphamean, double alphasd, double nu, const std::string& who, double& aalpha,
+                double& balpha) {
+    alphaprior(alphamean, alphasd, who, aalpha, balpha);
     smoothchecknu_(nu, who);
 }
 
-double dpmloglik_(const std::function<arma::Row<double>()>& estimates) {
+double mixloglik(const std::function<arma::Row<double>()>& estimates) {
     sampling::print("calculating log-likelihood ...");
     const arma::Row<double> lk = estimates();
     sampling::print("done ");
@@ -67,9 +70,9 @@ double dpmloglik_(const std::function<arma::Row<double>()>& estimates) {
     return pdfavg_(lk, w);
 }
 
-double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
-                  const arma::Col<double>& alphastar, double nu, int orderings) {
-    return dpmloglik_([&] {
+double mixloglik(const std::vector<smoothpart>& parts, const smoothframe& f,
+                 const arma::Col<double>& alphastar, double nu, int orderings) {
+    return mixloglik([&] {
         arma::Row<double> lk;
         for (std::size_t p = 0; p < parts.size(); ++p) {
             const arma::Row<double> lp = likdp3_(parts[p].y, parts[p].X * f.betastar,
@@ -81,8 +84,8 @@ double dpmloglik_(const std::vector<smoothpart>& parts, const smoothframe& f,
     });
 }
 
-zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioralpha,
-                  double pdflam, double pdftau2, double pdfb) {
+zelreg scaleresult(const smoothframe& f, double nu, double loglik, double prioralpha, double pdflam,
+                   double pdftau2, double pdfb) {
     zelreg r;
     f.fillt(r, nu);
     r.loglik = loglik;
@@ -101,15 +104,16 @@ zelreg dpmresult_(const smoothframe& f, double nu, double loglik, double prioral
 // Mean-and-variance mixture steps of one part
 // ---------------------------------------------------------------------------
 
-void dpmcheckkappa_(double kappa, const std::string& who) {
+void checkkappa(double kappa, const std::string& who) {
     if (!(kappa > 0.0 && std::isfinite(kappa)))
-        throw std::invalid_argument(who + ": kappa, the variance ratio of the base measure's "
+        throw std::invalid_argument(who +
+                                    ": kappa, the variance ratio of the base measure's "
                                     "means, must be positive and finite, got " +
                                     std::to_string(kappa));
 }
 
-double dpmmeanvarsteps_(smoothpart& part, dpmmeanvarmix& mix, double aalpha, double balpha,
-                        int flag, double astar) {
+double meanvarsteps(smoothpart& part, meanvarmix& mix, double aalpha, double balpha, int flag,
+                    double astar) {
     const arma::Col<double> e = sregdpmuis2igen_(part.y, mix.m, mix.theta, mix.kappa, mix.nu0,
                                                  mix.delta0, mix.alpha, mix.counts, mix.labels);
     if (mix.thetai.n_rows != e.n_elem || mix.thetai.n_cols != 2) mix.thetai.set_size(e.n_elem, 2);
@@ -124,7 +128,9 @@ double dpmmeanvarsteps_(smoothpart& part, dpmmeanvarmix& mix, double aalpha, dou
     return ord;
 }
 
-void dpmmeanvarcarry_(const smoothpart& part, dpmmeanvarmix& mix, const arma::Col<double>& beta) {
+void meanvarcarry(const smoothpart& part, meanvarmix& mix, const arma::Col<double>& beta) {
     mix.m = part.X * beta;
     std::swap(mix.theta, mix.thetai);
 }
+
+}  // namespace dpm

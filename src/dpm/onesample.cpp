@@ -3,6 +3,7 @@
 // one scale tau2, one concentration alpha, one smoothness precision per
 // block; the scale-mixture run on the whole sample with its progress lines.
 #include "dpm/dpm.h"
+#include "dpm/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 
@@ -28,14 +29,14 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     // Every setting is checked before the first draw.
     smoothcheckdata_(y, X, beta0r_, onewho);
     double aalpha = 0.0, balpha = 0.0;
-    dpmalphaprior_(alphamean, alphasd, nu, onewho, aalpha, balpha);
+    dpm::alphaprior(alphamean, alphasd, nu, onewho, aalpha, balpha);
     smoothframe f(onewho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                   lamc, burnin, ndraws, 1, 3);
     const int n = static_cast<int>(y.n_elem);
     std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
 
-    dpmscalelines lines;
-    lines.sweep = [](const std::vector<dpmscalemix>& mix) {
+    dpm::scalelines lines;
+    lines.sweep = [](const std::vector<dpm::scalemix>& mix) {
         sampling::print("this is alpha", mix[0].alpha);
         sampling::print("this is number of clusters");
         sampling::print(std::to_string(mix[0].counts.n_elem));
@@ -44,8 +45,8 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
         sampling::print("alpha", alphastar(0));
     };
     lines.reduced2 = [](const arma::Col<double>& fa) { sampling::print("this is pdfalph", fa(0)); };
-    zelreg r = dpmscalerun_(f, parts[0].c, n, parts, nu, aalpha, balpha, oneorderings, lines,
-                            ordjoint);
+    zelreg r = dpm::scalerun(f, parts[0].c, n, parts, nu, aalpha, balpha, oneorderings, lines,
+                             ordjoint);
     r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.prioralpha, r.priortau2},
                                {r.pdflam, r.pdftau2, ordjoint});
     return r;

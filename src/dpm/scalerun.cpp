@@ -4,11 +4,14 @@
 // vector, one smoothness precision per block.  The samplers differ in their
 // parts and progress lines only.
 #include "dpm/dpm.h"
+#include "dpm/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 
 #include <cmath>
 #include <vector>
+
+namespace dpm {
 
 namespace {
 
@@ -16,31 +19,31 @@ const int scaleprintevery = 1000;  // sweeps between progress blocks
 
 // The mixture steps of every part in order; fa receives the concentration
 // ordinates.
-void scalemixsteps(std::vector<smoothpart>& parts, std::vector<dpmscalemix>& mix,
-                   const arma::Col<double>& tau2, double nu, double aalpha, double balpha,
-                   int flag, const arma::Col<double>& alphastar, arma::Col<double>& fa) {
+void scalemixsteps(std::vector<smoothpart>& parts, std::vector<scalemix>& mix,
+                   const arma::Col<double>& tau2, double nu, double aalpha, double balpha, int flag,
+                   const arma::Col<double>& alphastar, arma::Col<double>& fa) {
     for (std::size_t p = 0; p < parts.size(); ++p)
-        fa(p) = dpmmixsteps_(parts[p], mix[p], tau2(p), nu, aalpha, balpha, flag, alphastar(p));
+        fa(p) = scalesteps(parts[p], mix[p], tau2(p), nu, aalpha, balpha, flag, alphastar(p));
 }
 
 // Carry-over of every part to the next sweep.
-void scalemixcarry(const std::vector<smoothpart>& parts, std::vector<dpmscalemix>& mix,
+void scalemixcarry(const std::vector<smoothpart>& parts, std::vector<scalemix>& mix,
                    const arma::Col<double>& beta) {
-    for (std::size_t p = 0; p < parts.size(); ++p) dpmmixcarry_(parts[p], mix[p], beta);
+    for (std::size_t p = 0; p < parts.size(); ++p) scalecarry(parts[p], mix[p], beta);
 }
 
 }  // namespace
 
-zelreg dpmscalerun_(smoothframe& f, const smoothcross& whole, int n,
-                    std::vector<smoothpart>& parts, double nu, double aalpha, double balpha,
-                    int orderings, const dpmscalelines& lines, double& ordjoint) {
+zelreg scalerun(smoothframe& f, const smoothcross& whole, int n, std::vector<smoothpart>& parts,
+                double nu, double aalpha, double balpha, int orderings, const scalelines& lines,
+                double& ordjoint) {
     const int m = f.m;
     const std::size_t np = parts.size();
 
     // Start: one joint conjugate draw on the whole sample; one cluster per part.
     arma::Col<double> beta;
     arma::Col<double> tau2 = f.startdraw(whole, n, beta);
-    std::vector<dpmscalemix> mix(np);
+    std::vector<scalemix> mix(np);
     for (std::size_t p = 0; p < np; ++p) {
         mix[p].m = parts[p].X * beta;
         mix[p].lambda.ones(parts[p].y.n_elem);
@@ -113,8 +116,10 @@ zelreg dpmscalerun_(smoothframe& f, const smoothcross& whole, int n,
 
     // Likelihood at the posterior means, each part with its own orderings;
     // ordering r of one part is paired with ordering r of the other.
-    const double loglik = dpmloglik_(parts, f, alphastar, nu, orderings);
+    const double loglik = mixloglik(parts, f, alphastar, nu, orderings);
     double prioralpha = 0.0;
     for (std::size_t p = 0; p < np; ++p) prioralpha += pdfg1_(alphastar(p), aalpha, balpha);
-    return dpmresult_(f, nu, loglik, prioralpha, pdflam, pdftau2, pdfb);
+    return scaleresult(f, nu, loglik, prioralpha, pdflam, pdftau2, pdfb);
 }
+
+}  // namespace dpm

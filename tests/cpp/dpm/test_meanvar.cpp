@@ -5,6 +5,7 @@
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 #include "dpm/dpm.h"
+#include "dpm/internal.h"
 #include "dpm_testing.h"
 #include "splines/splines.h"
 
@@ -20,7 +21,7 @@ namespace {
 // variances, and its mixture state at the base measure (kappa, nu0, delta0).
 struct mixcase {
     smoothpart part;
-    dpmmeanvarmix mix;
+    dpm::meanvarmix mix;
 };
 
 mixcase mixsample(int seed, int n) {
@@ -46,9 +47,9 @@ mixcase mixsample(int seed, int n) {
 // cross-products in the part: X' diag(1/s2) X and X' diag(1/s2) (y - mu).
 TEST(DpmMeanVarSteps, DrawInOrderAndStandardise) {
     mixcase c = mixsample(3, 40);
-    const dpmmeanvarmix start = c.mix;
+    const dpm::meanvarmix start = c.mix;
     rh::set_seed(21);
-    const double ord = dpmmeanvarsteps_(c.part, c.mix, 2.0, 1.5, 1, 0.8);
+    const double ord = dpm::meanvarsteps(c.part, c.mix, 2.0, 1.5, 1, 0.8);
     const double next = rh::num("runif(1)");
 
     rh::set_seed(21);
@@ -77,12 +78,12 @@ TEST(DpmMeanVarSteps, DrawInOrderAndStandardise) {
 
     // Carry-over: fitted values at beta, the next allocation from these pairs.
     const arma::vec beta{1.0, 2.0};
-    dpmmeanvarcarry_(c.part, c.mix, beta);
+    dpm::meanvarcarry(c.part, c.mix, beta);
     EXPECT_TRUE(arma::approx_equal(c.mix.m, c.part.X * beta, "absdiff", 0.0));
     EXPECT_TRUE(arma::approx_equal(c.mix.theta, thetai, "absdiff", 0.0));
     // A second pass starts from them.
     rh::set_seed(22);
-    dpmmeanvarsteps_(c.part, c.mix, 2.0, 1.5, 0, 0.0);
+    dpm::meanvarsteps(c.part, c.mix, 2.0, 1.5, 0, 0.0);
     EXPECT_EQ(arma::accu(c.mix.counts), 40.0);
     EXPECT_EQ(c.mix.labels.max(), static_cast<int>(c.mix.counts.n_elem));
 }
@@ -91,13 +92,13 @@ TEST(DpmMeanVarSteps, RefusesKappa) {
     const double bad[] = {0.0, -1.0, std::nan(""), INFINITY};
     for (double kappa : bad) {
         try {
-            dpmcheckkappa_(kappa, "who");
+            dpm::checkkappa(kappa, "who");
             ADD_FAILURE() << kappa;
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find("who: kappa"), std::string::npos);
         }
     }
-    EXPECT_NO_THROW(dpmcheckkappa_(0.5, "who"));
+    EXPECT_NO_THROW(dpm::checkkappa(0.5, "who"));
 }
 
 // ---------------------------------------------------------------------------

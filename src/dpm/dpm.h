@@ -73,7 +73,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
 // ---------------------------------------------------------------------------
 
 // The spline regression y = X beta + mu_i + sqrt(s2_i) eps_i in one sample,
-// the pairs (mu_i, s2_i) from the mixture of dpmmeanvarmix with
+// the pairs (mu_i, s2_i) from the mean-and-variance mixture with
 // concentration alpha ~ Gamma(mean alphamean, sd alphasd) and base measure
 // s2 ~ IG(mean s2mean, sd s2sd), mu | s2 ~ N(0, kappa s2); smoothness priors
 // as in dpmregnufixedlamk_; burnin sweeps, then ndraws kept draws (more than

@@ -310,7 +310,7 @@ arma::field<arma::Col<double> > fieldBinvfieldb0(arma::field<arma::Mat<double> >
                                                  arma::field<arma::Col<double> > b0);
 
 // ---------------------------------------------------------------------------
-// The run layer every sampler uses: run lengths, progress lines
+// The run layer every sampler uses: run lengths, RNG scope, progress lines
 // ---------------------------------------------------------------------------
 
 #include <string>
@@ -322,6 +322,15 @@ constexpr int nselags = 20;
 // negative ndraws or, for a run with a numerical standard error (nse), one of
 // nselags or fewer, and burnin + ndraws beyond the range of int.
 void checkrun(const std::string& who, int burnin, int ndraws, bool nse = true);
+// The run of a sampler: its lengths checked by checkrun, then every draw of
+// the run inside one RNG scope (rng::enterscope), closed when the run ends.
+class run {
+public:
+    run(const std::string& who, int burnin, int ndraws, bool nse = true);
+    ~run();
+    run(const run&) = delete;
+    run& operator=(const run&) = delete;
+};
 // True after sweep g (counted from 0) when (g + 1) / interval is a whole
 // number; never for interval 0.
 bool report(int g, double interval);

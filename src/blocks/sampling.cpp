@@ -1,5 +1,7 @@
-// The run layer of the samplers: run-length checks and progress lines.
+// The run layer of the samplers: run-length checks, the RNG scope of a run
+// and progress lines.
 #include "blocks/blocks.h"
+#include "distributions/distributions.h"
 
 #include <climits>
 #include <cmath>
@@ -26,6 +28,13 @@ void checkrun(const std::string& who, int burnin, int ndraws, bool nse) {
                                     std::to_string(INT_MAX) + ", got " + std::to_string(burnin) +
                                     " + " + std::to_string(ndraws));
 }
+
+run::run(const std::string& who, int burnin, int ndraws, bool nse) {
+    checkrun(who, burnin, ndraws, nse);
+    rng::enterscope();
+}
+
+run::~run() { rng::exitscope(); }
 
 bool report(int g, double interval) {
     const double x = (g + 1.0) / interval;

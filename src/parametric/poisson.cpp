@@ -85,8 +85,7 @@ double rstpoiss_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
 zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> offset,
                  arma::Col<double> b0, arma::Mat<double> B0, double nuprop, double prtint,
                  int burnin, int ndraws) {
-    sampling::checkrun("poissreg_", burnin, ndraws, false);
-    rng::Scope scope;
+    const sampling::run run("poissreg_", burnin, ndraws, false);
     const int k = X.n_cols;
     const arma::Mat<double> B0inv = arma::inv(B0);
     const zelreg mode = betanewtpoiss_(y, X, offset, b0, B0inv);

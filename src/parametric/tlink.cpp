@@ -25,13 +25,12 @@ void checkdf(const char* routine, double nu, const char* what) {
                             std::to_string(nu));
 }
 
-// What every run refuses before its first draw: a y that is not 0/1 or not
-// one value per row of X, a prior of another size than the columns of X or
-// not finite, run lengths that leave the standard error too few draws.
-void checkbinaryrun(const char* routine, const arma::Col<double>& y, const arma::Mat<double>& X,
-                    const arma::Col<double>& b0, const arma::Mat<double>& B0, int burnin,
-                    int ndraws) {
-    sampling::checkrun(routine, burnin, ndraws);
+// What every run refuses before its first draw beside its run lengths: a y
+// that is not 0/1 or not one value per row of X, a prior of another size than
+// the columns of X or not finite.
+void checkbinarydata(const char* routine, const arma::Col<double>& y,
+                     const arma::Mat<double>& X, const arma::Col<double>& b0,
+                     const arma::Mat<double>& B0) {
     if (y.n_elem != X.n_rows)
         refuse(routine, "y has " + std::to_string(y.n_elem) + " values for " +
                             std::to_string(X.n_rows) + " rows of X");
@@ -88,13 +87,13 @@ zelreg bintprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
                    arma::Mat<double> B0, arma::Col<double> nugrid, arma::Col<double> nuprior,
                    int burnin, int ndraws) {
     const char* routine = "bintprobit_";
-    checkbinaryrun(routine, y, X, b0, B0, burnin, ndraws);
+    const sampling::run run(routine, burnin, ndraws);
+    checkbinarydata(routine, y, X, b0, B0);
     if (nugrid.is_empty() || nuprior.n_elem != nugrid.n_elem)
         refuse(routine, "nugrid and nuprior must have one common, positive length");
     for (double nu : nugrid) checkdf(routine, nu, "every grid point of nugrid");
     if (!nuprior.is_finite() || arma::any(nuprior < 0.0) || !(arma::accu(nuprior) > 0.0))
         refuse(routine, "the prior weights nuprior must be finite, not negative and not all 0");
-    rng::Scope scope;
     const int k = X.n_cols, G = nugrid.n_elem;
     tlinkchain c = startchain(y, X, b0, B0);
 
@@ -144,9 +143,9 @@ zelreg bintprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
 zelreg bintprobitnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                           arma::Mat<double> B0, double nuval, int burnin, int ndraws) {
     const char* routine = "bintprobitnufixed_";
-    checkbinaryrun(routine, y, X, b0, B0, burnin, ndraws);
+    const sampling::run run(routine, burnin, ndraws);
+    checkbinarydata(routine, y, X, b0, B0);
     checkdf(routine, nuval, "the degrees of freedom nuval");
-    rng::Scope scope;
     const int k = X.n_cols;
     tlinkchain c = startchain(y, X, b0, B0);
 

@@ -97,10 +97,9 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
                          const arma::Col<int>& kf, const arma::Col<double>& lam0,
                          const arma::Col<double>& lamsd, const arma::Col<double>& lamc, int n0,
                          int m, int nscale, int nordinates)
-    : k(static_cast<int>(beta0r_.n_elem)), L(static_cast<int>(kf.n_elem)), n0(n0), m(m),
-      beta0r_(beta0r_), beta0ls(beta0ls), A0inv_(A0inv_), cholA0invls(cholA0invls), kf(kf),
-      lamc(lamc) {
-    sampling::checkrun(who, n0, m);
+    : run(who, n0, m), k(static_cast<int>(beta0r_.n_elem)), L(static_cast<int>(kf.n_elem)),
+      n0(n0), m(m), beta0r_(beta0r_), beta0ls(beta0ls), A0inv_(A0inv_),
+      cholA0invls(cholA0invls), kf(kf), lamc(lamc) {
     const arma::uword nb = kf.n_elem;
     if (lam0.n_elem != nb || lamsd.n_elem != nb || lamc.n_elem != nb)
         throw std::invalid_argument(who + ": lam0, lamsd and lamc need one element per block of kf");

@@ -142,13 +142,13 @@ void smoothcheckdata_(const arma::Col<double>& y, const arma::Mat<double>& X,
 
 class smoothframe {
 public:
-    // Checks the run settings (sampling::checkrun of n0 and m, positive finite prior
+    // Checks the run settings (sampling::run of n0 and m, positive finite prior
     // means and standard deviations, lam0, lamsd and lamc of one length L
     // with kf, beta0ls(j) and cholA0invls(j) of block j's size) and refuses
     // them with "who: ..." before any draw; converts the priors (inverse gamma
     // of the variance by paramig_, gamma of lamst_j by paramgv_) and refuses
     // derived values out of range (checkshape, checkderived: nu0, d0, a0, b0,
-    // lam0/lamc); opens the RNG scope for the life of the run; starts
+    // lam0/lamc); holds the RNG scope for the life of the run; starts
     // lamst = lam0, lam = lam0 ./ lamc with the prior precision at that lam;
     // refuses stores beyond physical memory (checkstores), then allocates
     // zero-filled stores for m kept sweeps (beta k x m, scale nscale x m, lam,
@@ -167,7 +167,7 @@ public:
                 const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
                 const arma::Col<double>& lamc, int n0, int m, int nscale, int nordinates);
 
-    rng::Scope scope;  // the run's draws happen inside one RNG scope
+    const sampling::run run;  // run lengths checked; the run's RNG scope
     int k, L, n0, m;
     double nu0 = NA_REAL, d0 = NA_REAL;  // inverse-gamma prior of the variance or scale
     arma::Col<double> a0, b0;   // gamma priors of lamst (L each)

@@ -6,14 +6,17 @@
 // means) and its numerical standard error.
 //
 // The frame the samplers share (also used by the Dirichlet-process samplers):
-//   smoothframe      prior conversion, smoothness state, prior precision,
-//                    draw stores, posterior means, smoothness ordinate,
-//                    ordinate matrix, priors and result members;
+//   smoothframe      the run (sampling::run: run lengths, RNG scope), prior
+//                    conversion, smoothness state, prior precision, draw
+//                    stores, posterior means, smoothness ordinate, ordinate
+//                    matrix, priors and result members;
 //   smoothcross      cross-products of fixed or weighted data, formed once
 //                    per run or in one pass per sweep;
 //   smoothbetadraw_  coefficient draws from those cross-products, with the
 //                    random stream and results of betareggen_;
-//   smoothprint*     the progress and posterior-mean lines.
+//   smoothprintscales_ and the frame's print members  the progress and
+//                    posterior-mean lines, on the run layer's printer
+//                    (sampling::print).
 #ifndef KORVEL_SMOOTHING_H
 #define KORVEL_SMOOTHING_H
 

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 
 namespace sampling {
@@ -41,18 +42,21 @@ bool report(int g, double interval) {
     return x - std::round(x) == 0.0;
 }
 
-void printg(int g) { Rcpp::Rcout << "this is g" << g + 1 << std::endl; }
+// Each printed item is one console write of the item and its end of line.
+void printg(int g) { korvel::detail::consolewrite("this is g" + std::to_string(g + 1) + "\n"); }
 
-void print(const std::string& line) { Rcpp::Rcout << line << std::endl; }
+void print(const std::string& line) { korvel::detail::consolewrite(line + "\n"); }
 
 void print(const std::string& label, double value) {
-    Rcpp::Rcout << label << std::endl;
-    Rcpp::Rcout << value << std::endl;
+    std::ostringstream o;
+    o << label << '\n' << value << '\n';
+    korvel::detail::consolewrite(o.str());
 }
 
 void print(const std::string& label, const arma::Col<double>& value) {
-    Rcpp::Rcout << label << std::endl;
-    Rcpp::Rcout << value.t() << std::endl;
+    std::ostringstream o;
+    o << label << '\n' << value.t() << '\n';
+    korvel::detail::consolewrite(o.str());
 }
 
 }  // namespace sampling

@@ -46,11 +46,11 @@ double igammsd_(double nu, double delta, double& sd) {
     const double k = 0.5 * nu;
     double mean = R_NaN;
     if (k <= 1)
-        Rcpp::Rcout << "the mean does not exist for nu/2 <= 1" << std::endl;
+        korvel::detail::consolewrite("the mean does not exist for nu/2 <= 1\n");
     else
         mean = (0.5 * delta) / (k - 1);
     if (k <= 2) {
-        Rcpp::Rcout << "the std. dev does not exist for nu/2 <= 2" << std::endl;
+        korvel::detail::consolewrite("the std. dev does not exist for nu/2 <= 2\n");
         sd = R_NaN;
     } else {
         sd = std::sqrt(mean * mean / (k - 2));

@@ -38,7 +38,7 @@ arma::Mat<double> rng::truncmatrix(const arma::Mat<double>& M, const arma::Mat<d
     return X;
 }
 
-void rng::reportunordered() { Rcpp::Rcout << "a is not smaller than b" << std::endl; }
+void rng::reportunordered() { korvel::detail::consolewrite("a is not smaller than b\n"); }
 
 double rndnab_(double mu, double s2, double a, double b) {
     double sd = std::sqrt(s2);

@@ -112,7 +112,16 @@ void checkstores(std::initializer_list<storesize> stores, const std::string& who
 
 namespace {
 void checkinterrupt(void*) { R_CheckUserInterrupt(); }
+void writeconsole(void* text) {
+    Rprintf("%s", static_cast<const std::string*>(text)->c_str());
+    R_FlushConsole();
+}
 }  // namespace
+
+void consolewrite(const std::string& text) {
+    if (R_ToplevelExec(writeconsole, const_cast<std::string*>(&text)) == FALSE)
+        throw Rcpp::internal::InterruptedException();
+}
 
 void pollinterrupt() {
     using clock = std::chrono::steady_clock;

@@ -300,6 +300,12 @@ double physicalmemory();
 // and if so throws Rcpp's interrupt exception; the .Call protocol turns that
 // into R's interrupt once the stack is unwound.  Draws nothing.
 void pollinterrupt();
+
+// Writes text to R's console (so sink() and capture.output() see it).  R's
+// printing looks for a user interrupt every hundred calls and long-jumps when
+// it finds one; here that jump stops inside R and becomes Rcpp's interrupt
+// exception, which unwinds the C++ stack like the poll's.
+void consolewrite(const std::string& text);
 }  // namespace detail
 }  // namespace korvel
 

@@ -35,22 +35,29 @@ static double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Two smoothness blocks of K ordinates with precision P and prior mean 0.
+struct priorblocks {
+    arma::field<arma::vec> beta0ls;
+    arma::field<arma::mat> blocks, chol;
+    arma::Col<int> kf;
+    priorblocks(const arma::mat& P, int K) : beta0ls(2), blocks(2), chol(2), kf{K, K} {
+        for (int j = 0; j < 2; ++j) {
+            beta0ls(j).zeros(K);
+            blocks(j) = P;
+            chol(j) = arma::chol(P);
+        }
+    }
+};
+
 // [[Rcpp::export]]
 Rcpp::List dpmbench(arma::vec y, arma::mat X, arma::mat A0inv, arma::mat P, int K, int nsplit,
                     int burnin, int ndraws) {
-    arma::field<arma::vec> beta0ls(2);
-    arma::field<arma::mat> blocks(2), chol(2);
-    for (int j = 0; j < 2; ++j) {
-        beta0ls(j).zeros(K);
-        blocks(j) = P;
-        chol(j) = arma::chol(P);
-    }
-    const arma::Col<int> kf{K, K};
+    const priorblocks b(P, K);
     const arma::vec ones(2, arma::fill::ones);
     auto t0 = std::chrono::steady_clock::now();
-    zelreg r = dpmregnufixedlamk1_(y, X, arma::zeros<arma::vec>(2 * K), beta0ls, A0inv, blocks,
-                                   A0inv, blocks, chol, kf, 0.1, 0.1, nsplit, ones, ones,
-                                   ones, 1.0, 1.0, 4.0, burnin, ndraws);
+    zelreg r = dpmregnufixedlamk1_(y, X, arma::zeros<arma::vec>(2 * K), b.beta0ls, A0inv,
+                                   b.blocks, A0inv, b.blocks, b.chol, b.kf, 0.1, 0.1, nsplit,
+                                   ones, ones, ones, 1.0, 1.0, 4.0, burnin, ndraws);
     const double total = seconds_since(t0);
 
     // The likelihood step alone, at the posterior means of beta and the scales.
@@ -69,19 +76,12 @@ Rcpp::List dpmbench(arma::vec y, arma::mat X, arma::mat A0inv, arma::mat P, int 
 // [[Rcpp::export]]
 Rcpp::List dpmmvbench(arma::vec y, arma::mat X, arma::mat A0inv, arma::mat P, int K,
                       int burnin, int ndraws) {
-    arma::field<arma::vec> beta0ls(2);
-    arma::field<arma::mat> blocks(2), chol(2);
-    for (int j = 0; j < 2; ++j) {
-        beta0ls(j).zeros(K);
-        blocks(j) = P;
-        chol(j) = arma::chol(P);
-    }
-    const arma::Col<int> kf{K, K};
+    const priorblocks b(P, K);
     const arma::vec ones(2, arma::fill::ones);
     auto t0 = std::chrono::steady_clock::now();
-    zelreg r = dpmmuis2ireglamk_(y, X, arma::zeros<arma::vec>(2 * K), beta0ls, A0inv, blocks,
-                                 A0inv, blocks, chol, kf, 1.0, 0.1, 0.1, ones, ones, ones, 1.0,
-                                 1.0, burnin, ndraws);
+    zelreg r = dpmmuis2ireglamk_(y, X, arma::zeros<arma::vec>(2 * K), b.beta0ls, A0inv,
+                                 b.blocks, A0inv, b.blocks, b.chol, b.kf, 1.0, 0.1, 0.1,
+                                 ones, ones, ones, 1.0, 1.0, burnin, ndraws);
     const double total = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
     likdp3muis2i_(y, X * arma::mean(r.beta, 1), 1.0, 1.0, 12.0, 2.0, ndraws);

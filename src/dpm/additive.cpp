@@ -62,8 +62,8 @@ arma::Mat<double> addprecision(const std::string& who, const arma::Mat<double>& 
 // store.  Every setting is checked before the first draw.
 struct addrun {
     arma::Mat<double> Xadd;
-    smoothframe f;
-    std::vector<smoothpart> parts;
+    smoothing::frame f;
+    std::vector<smoothing::datapart> parts;
     double aalpha = NA_REAL, balpha = NA_REAL;
     arma::Col<double> beta;
     arma::Row<double> alphastore;
@@ -80,11 +80,11 @@ struct addrun {
             arma::Col<double>(), arma::Col<double>(), arma::Col<double>(), burnin, ndraws,
             nscale, nordinates) {
         dpm::alphaprior(alphamean, alphasd, who, aalpha, balpha);
-        parts = smoothparts_(y, Xadd);
+        parts = smoothing::makeparts(y, Xadd);
         alphastore.zeros(ndraws);
     }
 
-    smoothpart& part() { return parts[0]; }
+    smoothing::datapart& part() { return parts[0]; }
 
     // Least-squares start: beta solves (Xadd'Xadd) beta = Xadd'y, which needs
     // design columns of full rank.
@@ -126,12 +126,12 @@ void addprintsweep(int g, const arma::Col<double>& beta, const Mix& mix) {
 // ordinate of beta; the weights go to row `row` of the ordinate matrix.
 template <class Mix>
 double addchain(addrun& a, Mix& mix, int row) {
-    smoothpart& part = a.part();
-    smoothframe& f = a.f;
+    smoothing::datapart& part = a.part();
+    smoothing::frame& f = a.f;
     double unused = 0.0;
     for (int g = 0; g < f.n0 + f.m; ++g) {
         mix.steps(part, a.aalpha, a.balpha, 0, 0.0);
-        a.beta = smoothpartsbeta_(a.parts, {mix.variance()}, f, f.betastar, 0, unused);
+        a.beta = smoothing::partsbeta(a.parts, {mix.variance()}, f, f.betastar, 0, unused);
         mix.variancestep(part, a.beta, f);
         if (sampling::report(g, addprintevery)) addprintsweep(g, a.beta, mix);
         f.keep(g, a.beta, mix.scale());
@@ -148,7 +148,7 @@ double addchain(addrun& a, Mix& mix, int row) {
     return f.reducedrun(row, [&](int r) {
         const double fa = mix.steps(part, a.aalpha, a.balpha, 1, a.alphastar);
         double lb = 0.0;
-        a.beta = smoothpartsbeta_(a.parts, {mix.variance()}, f, f.betastar, 1, lb);
+        a.beta = smoothing::partsbeta(a.parts, {mix.variance()}, f, f.betastar, 1, lb);
         if (sampling::report(r, addprintevery)) {
             sampling::print("this is g in reduced run" + std::to_string(r + 1));
             sampling::print("this is pdfb", lb);
@@ -182,19 +182,19 @@ zelreg addresult(const addrun& a, double loglik, double pdfb) {
 class addscale {
 public:
     addscale(double nu, double s2, int m) : nu_(nu), s2_(s2), nu1store(m), d1store(m) {}
-    void start(const smoothpart& part, const arma::Col<double>& beta) {
+    void start(const smoothing::datapart& part, const arma::Col<double>& beta) {
         mix_.m = part.X * beta;
         mix_.lambda.ones(part.y.n_elem);  // one cluster holding every observation
     }
-    double steps(smoothpart& part, double aalpha, double balpha, int flag, double astar) {
+    double steps(smoothing::datapart& part, double aalpha, double balpha, int flag, double astar) {
         return dpm::scalesteps(part, mix_, s2_, nu_, aalpha, balpha, flag, astar);
     }
     double variance() const { return s2_; }
     // s2 from its inverse-gamma full conditional given the weighted residuals;
     // nu1 and d1 of that conditional are kept for the ordinate of s2*.
-    void variancestep(const smoothpart& part, const arma::Col<double>& beta,
-                      const smoothframe& f) {
-        s2_ = s2reggen_(smoothssr_(part, beta), static_cast<int>(part.y.n_elem), f.nu0, f.d0,
+    void variancestep(const smoothing::datapart& part, const arma::Col<double>& beta,
+                      const smoothing::frame& f) {
+        s2_ = s2reggen_(smoothing::ssr(part, beta), static_cast<int>(part.y.n_elem), f.nu0, f.d0,
                         nu1_, d1_);
     }
     arma::Col<double> scale() const { return {s2_}; }
@@ -202,11 +202,11 @@ public:
         nu1store(j) = nu1_;
         d1store(j) = d1_;
     }
-    void fix(const smoothframe& f) { s2_ = f.scalestar(0); }
+    void fix(const smoothing::frame& f) { s2_ = f.scalestar(0); }
     void printvariance() const { sampling::print("this is s2", s2_); }
     double alpha() const { return mix_.alpha; }
     arma::uword clusters() const { return mix_.counts.n_elem; }
-    void carry(const smoothpart& part, const arma::Col<double>& beta) {
+    void carry(const smoothing::datapart& part, const arma::Col<double>& beta) {
         dpm::scalecarry(part, mix_, beta);
     }
 
@@ -234,26 +234,27 @@ public:
     }
     // A pair of its own for every observation from the base measure: n
     // inverse-gamma variances, then n normals z, mu_i = sqrt(s2_i kappa) z_i.
-    void start(const smoothpart& part, const arma::Col<double>& beta) {
+    void start(const smoothing::datapart& part, const arma::Col<double>& beta) {
         const int n = static_cast<int>(part.y.n_elem);
         const arma::Col<double> s2 = rndig_(n, mix_.nu0 / 2.0, mix_.delta0 / 2.0);
         const arma::Col<double> z = rndn_(n);
         mix_.theta = arma::join_rows(arma::sqrt(s2 * mix_.kappa) % z, s2);
         mix_.m = part.X * beta;
     }
-    double steps(smoothpart& part, double aalpha, double balpha, int flag, double astar) {
+    double steps(smoothing::datapart& part, double aalpha, double balpha, int flag, double astar) {
         return dpm::meanvarsteps(part, mix_, aalpha, balpha, flag, astar);
     }
     // The steps standardise every observation: the coefficient step gets 1.
     double variance() const { return 1.0; }
-    void variancestep(const smoothpart&, const arma::Col<double>&, const smoothframe&) {}
+    void variancestep(const smoothing::datapart&, const arma::Col<double>&,
+                      const smoothing::frame&) {}
     arma::Col<double> scale() const { return arma::Col<double>(); }
     void keep(arma::uword) {}
-    void fix(const smoothframe&) {}
+    void fix(const smoothing::frame&) {}
     void printvariance() const {}
     double alpha() const { return mix_.alpha; }
     arma::uword clusters() const { return mix_.counts.n_elem; }
-    void carry(const smoothpart& part, const arma::Col<double>& beta) {
+    void carry(const smoothing::datapart& part, const arma::Col<double>& beta) {
         dpm::meanvarcarry(part, mix_, beta);
     }
 
@@ -267,7 +268,7 @@ zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<doubl
                        arma::Col<int> nknots, arma::Col<int> quantflag, double nu,
                        arma::Col<double> b0, arma::Mat<double> B0, double s2mean, double s2sd,
                        double alphamean, double alphasd, int burnin, int ndraws) {
-    smoothchecknu_(nu, scalewho);
+    smoothing::checknu(nu, scalewho);
     addrun a(scalewho, y, W, X, nknots, quantflag, b0, B0, s2mean, s2sd, alphamean, alphasd,
              burnin, ndraws, 1, 2);
     const arma::uword n = y.n_elem, k = a.Xadd.n_cols;
@@ -296,7 +297,7 @@ zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<doubl
     r.priors2 = a.f.priorscale(s2star);
     r.pdfs2 = pdfs2;
     r.logmarg =
-        smoothlogmarg_({r.loglik, r.priorbeta, r.priors2, r.prioralpha}, {r.pdfb, r.pdfs2});
+        smoothing::logmarginal({r.loglik, r.priorbeta, r.priors2, r.prioralpha}, {r.pdfb, r.pdfs2});
     return r;
 }
 
@@ -322,6 +323,6 @@ zelreg bayesadddpmmuis2ireg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat
                              ndraws);
     });
     zelreg r = addresult(a, loglik, pdfb);
-    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.prioralpha}, {r.pdfb});
+    r.logmarg = smoothing::logmarginal({r.loglik, r.priorbeta, r.prioralpha}, {r.pdfb});
     return r;
 }

@@ -6,7 +6,6 @@
 #include "dpm/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
-#include "smoothing/smoothing.h"
 
 #include <string>
 #include <utility>
@@ -27,14 +26,14 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
                            double alphasd, double nu, int burnin, int ndraws,
                            double& ordjoint) {
     // Every setting is checked before the first draw.
-    smoothcheckdata_(y, X, beta0r_, dpmwho);
-    smoothchecksplit_(nsplit, y.n_elem, dpmwho);
+    smoothing::checkdata(y, X, beta0r_, dpmwho);
+    smoothing::checksplit(nsplit, y.n_elem, dpmwho);
     double aalpha = 0.0, balpha = 0.0;
     dpm::alphaprior(alphamean, alphasd, nu, dpmwho, aalpha, balpha);
-    smoothframe f(dpmwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                  lamc, burnin, ndraws, 2, 3);
-    const smoothcross whole = smoothcrossprod_(X, y);
-    std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
+    smoothing::frame f(dpmwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                       lamc, burnin, ndraws, 2, 3);
+    const smoothing::cross whole = smoothing::crossprod(X, y);
+    std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
     X.reset();  // the parts hold the rows from here on
 
     dpm::scalelines lines;
@@ -57,8 +56,9 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     };
     zelreg r = dpm::scalerun(f, whole, static_cast<int>(y.n_elem), parts, nu, aalpha, balpha,
                              dpmorderings, lines, ordjoint);
-    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priortau2, r.prioralpha},
-                               {r.pdflam, r.pdftau2, ordjoint});
+    r.logmarg = smoothing::logmarginal(
+        {r.loglik, r.priorbeta, r.priorlam, r.priortau2, r.prioralpha},
+        {r.pdflam, r.pdftau2, ordjoint});
     return r;
 }
 

@@ -6,7 +6,7 @@
 #define KORVEL_DPM_INTERNAL_H
 
 #include "dpm/dpm.h"
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
 
 #include <functional>
 #include <string>
@@ -34,11 +34,11 @@ struct scalemix {
 // balpha) (with flag 1 its full-conditional density at astar is returned,
 // else 0), then the part's weights sqrt(lambda_i) and weighted
 // cross-products.
-double scalesteps(smoothpart& part, scalemix& mix, double tau2, double nu, double aalpha,
+double scalesteps(smoothing::datapart& part, scalemix& mix, double tau2, double nu, double aalpha,
                   double balpha, int flag, double astar);
 // Carry-over to the next sweep: fitted values at beta; the next allocation
 // starts from this sweep's lambda_i.
-void scalecarry(const smoothpart& part, scalemix& mix, const arma::Col<double>& beta);
+void scalecarry(const smoothing::datapart& part, scalemix& mix, const arma::Col<double>& beta);
 
 // ---------------------------------------------------------------------------
 // Pieces both mixture samplers share
@@ -58,13 +58,13 @@ void alphaprior(double alphamean, double alphasd, const std::string& who, double
 // with the mixtures integrated out: the likdp3_ estimates of every part in
 // order over `orderings` random orderings (ordering r of each part paired),
 // summed and averaged by pdfavg_; between its progress lines.
-double mixloglik(const std::vector<smoothpart>& parts, const smoothframe& f,
+double mixloglik(const std::vector<smoothing::datapart>& parts, const smoothing::frame& f,
                  const arma::Col<double>& alphastar, double nu, int orderings);
 
 // The result members of a mixture run but logmarg: fillt, loglik, priorbeta,
 // priorlam, priortau2, prioralpha, pdflam, pdftau2, pdfb and nse.
-zelreg scaleresult(const smoothframe& f, double nu, double loglik, double prioralpha, double pdflam,
-                   double pdftau2, double pdfb);
+zelreg scaleresult(const smoothing::frame& f, double nu, double loglik, double prioralpha,
+                   double pdflam, double pdftau2, double pdfb);
 
 // The progress lines a scale-mixture run takes from its sampler, each between
 // the run's own lines: after the frame's sweep lines (every part's mixture),
@@ -87,9 +87,9 @@ struct scalelines {
 // ordinate ordjoint of the concentrations and beta (row 2), the likelihood
 // over `orderings` orderings per part; progress every 1,000 sweeps.  Returns
 // the members of scaleresult; the caller adds logmarg.
-zelreg scalerun(smoothframe& f, const smoothcross& whole, int n, std::vector<smoothpart>& parts,
-                double nu, double aalpha, double balpha, int orderings, const scalelines& lines,
-                double& ordjoint);
+zelreg scalerun(smoothing::frame& f, const smoothing::cross& whole, int n,
+                std::vector<smoothing::datapart>& parts, double nu, double aalpha, double balpha,
+                int orderings, const scalelines& lines, double& ordjoint);
 
 // ---------------------------------------------------------------------------
 // Mean-and-variance mixture steps of one part of the data
@@ -120,11 +120,11 @@ void checkkappa(double kappa, const std::string& who);
 // full-conditional density at astar is returned, else 0), then the part's
 // standardised data ((y_i - mu_i)/sd_i, x_i/sd_i) as cross-products in part.c,
 // whose error variance is 1.
-double meanvarsteps(smoothpart& part, meanvarmix& mix, double aalpha, double balpha, int flag,
-                    double astar);
+double meanvarsteps(smoothing::datapart& part, meanvarmix& mix, double aalpha, double balpha,
+                    int flag, double astar);
 // Carry-over to the next sweep: fitted values at beta; the next allocation
 // starts from this sweep's pairs.
-void meanvarcarry(const smoothpart& part, meanvarmix& mix, const arma::Col<double>& beta);
+void meanvarcarry(const smoothing::datapart& part, meanvarmix& mix, const arma::Col<double>& beta);
 
 // The likelihood lines around estimates() (one log-likelihood estimate per
 // random ordering), then the log of the mean of their exponentials.

@@ -16,7 +16,7 @@ const char* const mvwho = "dpmmuis2ireglamk_";
 const int mvprintevery = 500;     // main-run sweeps between progress blocks
 const int mvreducedevery = 1000;  // reduced-run sweeps between progress blocks
 
-void mvprintsweep(int g, const smoothframe& f, const dpm::meanvarmix& mix) {
+void mvprintsweep(int g, const smoothing::frame& f, const dpm::meanvarmix& mix) {
     sampling::printg(g);
     f.printsmoothness();
     sampling::print("this is alpha", mix.alpha);
@@ -36,22 +36,22 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
                          arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
                          double alphasd, int burnin, int ndraws) {
     // Every setting is checked before the first draw.
-    smoothcheckdata_(y, X, beta0r_, mvwho);
+    smoothing::checkdata(y, X, beta0r_, mvwho);
     if (y.is_empty()) throw std::invalid_argument(std::string(mvwho) + ": y has no observations");
     dpm::checkkappa(kappa, mvwho);
     double aalpha = 0.0, balpha = 0.0;
     dpm::alphaprior(alphamean, alphasd, mvwho, aalpha, balpha);
     // No variance store; ordinates of lamst and of (alpha, beta).
-    smoothframe f(mvwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                  lamc, burnin, ndraws, 0, 2);
+    smoothing::frame f(mvwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                       lamc, burnin, ndraws, 0, 2);
     const int n = static_cast<int>(y.n_elem), m = ndraws;
     const arma::Col<double> unitvariance{1.0}, noscale;
 
     // Start: the coefficients' posterior mean under unit error variance; one
     // pair from the base measure (s2 ~ IG(nu0/2, delta0/2), mu | s2 ~
     // N(0, kappa s2)) shared by every observation.
-    std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
-    smoothpart& part = parts[0];
+    std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
+    smoothing::datapart& part = parts[0];
     arma::Col<double> beta = arma::solve(part.c.XtX + f.B0inv, f.B0invb0 + part.c.Xty);
     dpm::meanvarmix mix;
     mix.kappa = kappa;
@@ -71,7 +71,7 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     for (int g = 0; g < burnin + m; ++g) {
         dpm::meanvarsteps(part, mix, aalpha, balpha, 0, 0.0);
         f.setprior();
-        beta = smoothpartsbeta_(parts, unitvariance, f, f.betastar, 0, unused);
+        beta = smoothing::partsbeta(parts, unitvariance, f, f.betastar, 0, unused);
         f.drawsmoothness(beta);
         if (sampling::report(g, mvprintevery)) mvprintsweep(g, f, mix);
         f.keep(g, beta, noscale);
@@ -94,7 +94,7 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     const double pdfb = f.reducedrun(1, [&](int r) {
         const double fa = dpm::meanvarsteps(part, mix, aalpha, balpha, 1, alphastar);
         double lb = 0.0;
-        beta = smoothpartsbeta_(parts, unitvariance, f, f.betastar, 1, lb);
+        beta = smoothing::partsbeta(parts, unitvariance, f, f.betastar, 1, lb);
         if (sampling::report(r, mvreducedevery)) {
             sampling::print("this is g in second reduced run" + std::to_string(r + 1));
             sampling::print("this is pdfalph", fa);
@@ -125,9 +125,8 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     r.priorlam = f.priorlam();
     r.pdfb = pdfb;
     r.pdflam = pdflam;
-    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam,
-                                pdfg1_(alphastar, aalpha, balpha)},
-                               {r.pdflam, r.pdfb});
+    r.logmarg = smoothing::logmarginal(
+        {r.loglik, r.priorbeta, r.priorlam, pdfg1_(alphastar, aalpha, balpha)}, {r.pdflam, r.pdfb});
     r.nse = f.nse();
     return r;
 }

@@ -21,7 +21,7 @@ namespace dpm {
 // Scale-mixture steps of one part
 // ---------------------------------------------------------------------------
 
-double scalesteps(smoothpart& part, scalemix& mix, double tau2, double nu, double aalpha,
+double scalesteps(smoothing::datapart& part, scalemix& mix, double tau2, double nu, double aalpha,
                   double balpha, int flag, double astar) {
     const arma::Col<double> e =
         sregdpgen_(part.y, mix.m, tau2, mix.lambda, nu, mix.alpha, mix.counts, mix.labels);
@@ -29,11 +29,11 @@ double scalesteps(smoothpart& part, scalemix& mix, double tau2, double nu, doubl
     const double eta = udpmgen_(mix.lamobs, mix.clusters, mix.alpha);
     double ord = 0.0;
     mix.alpha = alphadpmgen_(mix.lamobs, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
-    part.c = smoothcrossprod_(part.bands, part.X, part.y, part.w);
+    part.c = smoothing::crossprod(part.bands, part.X, part.y, part.w);
     return ord;
 }
 
-void scalecarry(const smoothpart& part, scalemix& mix, const arma::Col<double>& beta) {
+void scalecarry(const smoothing::datapart& part, scalemix& mix, const arma::Col<double>& beta) {
     mix.m = part.X * beta;
     mix.lambda = mix.lamobs;
 }
@@ -44,8 +44,8 @@ void scalecarry(const smoothpart& part, scalemix& mix, const arma::Col<double>& 
 
 void alphaprior(double alphamean, double alphasd, const std::string& who, double& aalpha,
                 double& balpha) {
-    smoothcheckpositive_(alphamean, "the prior mean alphamean", who);
-    smoothcheckpositive_(alphasd, "the prior standard deviation alphasd", who);
+    smoothing::checkpositive(alphamean, "the prior mean alphamean", who);
+    smoothing::checkpositive(alphasd, "the prior standard deviation alphasd", who);
     // paramg_ gives the (nu, delta) form: shape nu/2, rate delta/2.
     double nu = 0.0;
     balpha = paramg_(alphamean, alphasd, nu) * 0.5;
@@ -58,7 +58,7 @@ void alphaprior(double alphamean, double alphasd, const std::string& who, double
 void alphaprior(double alphamean, double alphasd, double nu, const std::string& who, double& aalpha,
                 double& balpha) {
     alphaprior(alphamean, alphasd, who, aalpha, balpha);
-    smoothchecknu_(nu, who);
+    smoothing::checknu(nu, who);
 }
 
 double mixloglik(const std::function<arma::Row<double>()>& estimates) {
@@ -70,7 +70,7 @@ double mixloglik(const std::function<arma::Row<double>()>& estimates) {
     return pdfavg_(lk, w);
 }
 
-double mixloglik(const std::vector<smoothpart>& parts, const smoothframe& f,
+double mixloglik(const std::vector<smoothing::datapart>& parts, const smoothing::frame& f,
                  const arma::Col<double>& alphastar, double nu, int orderings) {
     return mixloglik([&] {
         arma::Row<double> lk;
@@ -84,8 +84,8 @@ double mixloglik(const std::vector<smoothpart>& parts, const smoothframe& f,
     });
 }
 
-zelreg scaleresult(const smoothframe& f, double nu, double loglik, double prioralpha, double pdflam,
-                   double pdftau2, double pdfb) {
+zelreg scaleresult(const smoothing::frame& f, double nu, double loglik, double prioralpha,
+                   double pdflam, double pdftau2, double pdfb) {
     zelreg r;
     f.fillt(r, nu);
     r.loglik = loglik;
@@ -112,8 +112,8 @@ void checkkappa(double kappa, const std::string& who) {
                                     std::to_string(kappa));
 }
 
-double meanvarsteps(smoothpart& part, meanvarmix& mix, double aalpha, double balpha, int flag,
-                    double astar) {
+double meanvarsteps(smoothing::datapart& part, meanvarmix& mix, double aalpha, double balpha,
+                    int flag, double astar) {
     const arma::Col<double> e = sregdpmuis2igen_(part.y, mix.m, mix.theta, mix.kappa, mix.nu0,
                                                  mix.delta0, mix.alpha, mix.counts, mix.labels);
     if (mix.thetai.n_rows != e.n_elem || mix.thetai.n_cols != 2) mix.thetai.set_size(e.n_elem, 2);
@@ -123,12 +123,12 @@ double meanvarsteps(smoothpart& part, meanvarmix& mix, double aalpha, double bal
     double ord = 0.0;
     mix.alpha = alphadpmgen_(mix.thetai, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
     // Standardised data: (y_i - mu_i) / sd_i and x_i / sd_i.
-    part.c = smoothcrossprod_(part.bands, part.X, arma::Col<double>(part.y - mix.thetai.col(0)),
-                              mix.invsd);
+    part.c = smoothing::crossprod(part.bands, part.X, arma::Col<double>(part.y - mix.thetai.col(0)),
+                                  mix.invsd);
     return ord;
 }
 
-void meanvarcarry(const smoothpart& part, meanvarmix& mix, const arma::Col<double>& beta) {
+void meanvarcarry(const smoothing::datapart& part, meanvarmix& mix, const arma::Col<double>& beta) {
     mix.m = part.X * beta;
     std::swap(mix.theta, mix.thetai);
 }

@@ -19,7 +19,7 @@ const int scaleprintevery = 1000;  // sweeps between progress blocks
 
 // The mixture steps of every part in order; fa receives the concentration
 // ordinates.
-void scalemixsteps(std::vector<smoothpart>& parts, std::vector<scalemix>& mix,
+void scalemixsteps(std::vector<smoothing::datapart>& parts, std::vector<scalemix>& mix,
                    const arma::Col<double>& tau2, double nu, double aalpha, double balpha, int flag,
                    const arma::Col<double>& alphastar, arma::Col<double>& fa) {
     for (std::size_t p = 0; p < parts.size(); ++p)
@@ -27,16 +27,16 @@ void scalemixsteps(std::vector<smoothpart>& parts, std::vector<scalemix>& mix,
 }
 
 // Carry-over of every part to the next sweep.
-void scalemixcarry(const std::vector<smoothpart>& parts, std::vector<scalemix>& mix,
+void scalemixcarry(const std::vector<smoothing::datapart>& parts, std::vector<scalemix>& mix,
                    const arma::Col<double>& beta) {
     for (std::size_t p = 0; p < parts.size(); ++p) scalecarry(parts[p], mix[p], beta);
 }
 
 }  // namespace
 
-zelreg scalerun(smoothframe& f, const smoothcross& whole, int n, std::vector<smoothpart>& parts,
-                double nu, double aalpha, double balpha, int orderings, const scalelines& lines,
-                double& ordjoint) {
+zelreg scalerun(smoothing::frame& f, const smoothing::cross& whole, int n,
+                std::vector<smoothing::datapart>& parts, double nu, double aalpha, double balpha,
+                int orderings, const scalelines& lines, double& ordjoint) {
     const int m = f.m;
     const std::size_t np = parts.size();
 
@@ -55,7 +55,7 @@ zelreg scalerun(smoothframe& f, const smoothcross& whole, int n, std::vector<smo
     double unused = 0.0;
     for (int g = 0; g < f.n0 + m; ++g) {
         scalemixsteps(parts, mix, tau2, nu, aalpha, balpha, 0, noalpha, fa);
-        smoothsweep_(parts, f, beta, tau2);
+        smoothing::mainsweep(parts, f, beta, tau2);
         if (sampling::report(g, scaleprintevery)) {
             f.printsweep(g, "tau2", tau2);
             lines.sweep(mix);
@@ -82,8 +82,8 @@ zelreg scalerun(smoothframe& f, const smoothcross& whole, int n, std::vector<smo
     // First reduced run: ordinate of the scales.
     const double pdftau2 = f.reducedrun(1, [&](int r) {
         scalemixsteps(parts, mix, tau2, nu, aalpha, balpha, 0, alphastar, fa);
-        beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
-        const double lp = smoothscalestep_(parts, beta, f, tau2, true, f.scalestar);
+        beta = smoothing::partsbeta(parts, tau2, f, f.betastar, 0, unused);
+        const double lp = smoothing::scalestep(parts, beta, f, tau2, true, f.scalestar);
         if (lines.reduced1 && sampling::report(r, scaleprintevery)) {
             sampling::print("this is g in first reduced run" + std::to_string(r + 1));
             lines.reduced1(lp);
@@ -99,7 +99,7 @@ zelreg scalerun(smoothframe& f, const smoothcross& whole, int n, std::vector<smo
     arma::Row<double> lb(m);
     ordjoint = f.reducedrun(2, [&](int r) {
         scalemixsteps(parts, mix, f.scalestar, nu, aalpha, balpha, 1, alphastar, fa);
-        beta = smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, lb(r));
+        beta = smoothing::partsbeta(parts, f.scalestar, f, f.betastar, 1, lb(r));
         if (sampling::report(r, scaleprintevery)) {
             sampling::print("this is g in second reduced run" + std::to_string(r + 1));
             lines.reduced2(fa);

@@ -1,27 +1,29 @@
 // The protocol shared by every .Call routine: RNG scope, exceptions turned
 // into R conditions, the scope left before the condition is raised.
-#include "driver/driver.h"
+#include "driver/internal.h"
 
 #include "distributions/distributions.h"
 
-callstatus_ callbody_(const std::function<SEXP()>& body) {
-    callstatus_ status;
+namespace driver {
+
+callstatus callbody(const std::function<SEXP()>& body) {
+    callstatus status;
     rng::enterscope();
     try {
         status.value = body();
     } catch (Rcpp::internal::InterruptedException&) {
-        status.failure = callfailure_::interrupt;
+        status.failure = callfailure::interrupt;
     } catch (Rcpp::LongjumpException& ex) {
-        status.failure = callfailure_::longjump;
+        status.failure = callfailure::longjump;
         status.value = ex.token;  // kept alive by R's precious list until resumed
     } catch (Rcpp::exception& ex) {
-        status.failure = callfailure_::condition;
+        status.failure = callfailure::condition;
         status.value = rcpp_exception_to_r_condition(ex);
     } catch (std::exception& ex) {
-        status.failure = callfailure_::condition;
+        status.failure = callfailure::condition;
         status.value = exception_to_r_condition(ex);
     } catch (...) {
-        status.failure = callfailure_::condition;
+        status.failure = callfailure::condition;
         status.value = string_to_try_error("c++ exception (unknown reason)");
     }
     PROTECT(status.value);
@@ -29,19 +31,19 @@ callstatus_ callbody_(const std::function<SEXP()>& body) {
     return status;
 }
 
-SEXP callfinish_(callstatus_ status) {
+SEXP callfinish(callstatus status) {
     static SEXP stop_sym = Rf_install("stop");
-    UNPROTECT(1);  // the protection taken by callbody_
+    UNPROTECT(1);  // the protection taken by callbody
     switch (status.failure) {
-    case callfailure_::none:
+    case callfailure::none:
         return status.value;
-    case callfailure_::interrupt:
+    case callfailure::interrupt:
         Rf_onintr();
         return R_NilValue;
-    case callfailure_::longjump:
+    case callfailure::longjump:
         Rcpp::internal::resumeJump(status.value);
         return R_NilValue;
-    case callfailure_::condition:
+    case callfailure::condition:
         break;
     }
     SEXP expr = PROTECT(Rf_lang2(stop_sym, status.value));
@@ -49,3 +51,5 @@ SEXP callfinish_(callstatus_ status) {
     UNPROTECT(1);
     return R_NilValue;
 }
+
+}  // namespace driver

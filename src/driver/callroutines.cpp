@@ -1,13 +1,13 @@
 // The registered .Call routines summaryout and rndgnew.
-#include "driver/driver.h"
+#include "driver/internal.h"
 #include "rexchange/rexchange.h"
 
 SEXP _korvel_summaryout(SEXP x) {
-    const callstatus_ status = callbody_([&] { return summaryout(x); });
-    return callfinish_(status);
+    const driver::callstatus status = driver::callbody([&] { return summaryout(x); });
+    return driver::callfinish(status);
 }
 
 SEXP _korvel_rndgnew(SEXP nr, SEXP nc, SEXP a) {
-    const callstatus_ status = callbody_([&] { return rndgnew(nr, nc, a); });
-    return callfinish_(status);
+    const driver::callstatus status = driver::callbody([&] { return rndgnew(nr, nc, a); });
+    return driver::callfinish(status);
 }

@@ -1,7 +1,7 @@
 // The estimation entry: intake of the R arguments, the data set, the default
 // smoothness values, the sampler run, the regression-function and effect
 // estimates and the result list.
-#include "driver/driver.h"
+#include "driver/internal.h"
 
 #include "dpm/dpm.h"
 #include "rddata/rddata.h"
@@ -381,7 +381,7 @@ extern "C" SEXP _korvel_korvelvdxlam0(SEXP y, SEXP z, SEXP tau, SEXP W0, SEXP W,
                                       SEXP lamsd, SEXP lamc, SEXP s2mean, SEXP s2sd,
                                       SEXP distribution, SEXP nuval, SEXP alphamean,
                                       SEXP alphasd, SEXP n0, SEXP m, SEXP hetero) {
-    const callstatus_ status = callbody_([&]() -> SEXP {
+    const driver::callstatus status = driver::callbody([&]() -> SEXP {
         Rcpp::LogicalVector hetero_ = as_named<Rcpp::LogicalVector>(hetero, "hetero");
         int m_ = as_named<int>(m, "m");
         int n0_ = as_named<int>(n0, "n0");
@@ -407,5 +407,5 @@ extern "C" SEXP _korvel_korvelvdxlam0(SEXP y, SEXP z, SEXP tau, SEXP W0, SEXP W,
                              nminfar_, nminnear_, beta0_, lam0, lamsd, lamc_, s2mean_, s2sd_,
                              distribution_, nuval, alphamean_, alphasd_, n0_, m_, hetero_);
     });
-    return callfinish_(status);
+    return driver::callfinish(status);
 }

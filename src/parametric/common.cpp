@@ -1,6 +1,6 @@
 // Pieces shared by the parametric samplers: progress blocks, the terms of the
 // log marginal likelihood, least-squares start and the weighted coefficient draw.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 

@@ -1,6 +1,6 @@
 // The conjugate normal-inverse-gamma regression: its exact posterior and log
 // marginal likelihood, and the prior predictive simulation of the outcomes.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"

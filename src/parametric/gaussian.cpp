@@ -3,7 +3,7 @@
 // marginal likelihood is log f(y | theta*) + log prior(theta*) - log posterior
 // ordinate(theta*) at the posterior means, the variance ordinate a
 // Rao-Blackwell average over the kept draws and the coefficient ordinate exact.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"

@@ -4,7 +4,7 @@
 // posterior ordinate of the coefficients is estimated from acceptance
 // probabilities: log q(b*) + log mean_j alpha(b_j, b*) - log mean_j alpha(b*, b'_j),
 // the b_j the retained draws and the b'_j fresh proposals.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"

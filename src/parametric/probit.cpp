@@ -1,6 +1,6 @@
 // Gibbs sampler of the probit regression by data augmentation: latent
 // utilities z_i ~ N(x_i beta, 1) with y_i = 1 exactly when z_i > 0.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"

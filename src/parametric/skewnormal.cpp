@@ -3,7 +3,7 @@
 // om integrated out, and three Gibbs samplers by data augmentation with the
 // latent z, each ending with the log marginal likelihood at the posterior
 // means.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"

@@ -3,7 +3,7 @@
 // lambda_i ~ Gamma(nu/2, rate nu/2): with nu fixed, and with nu drawn on a
 // grid.  The ordinates of the log marginal likelihood are Rao-Blackwell
 // averages over the main run and reduced runs.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"

@@ -3,7 +3,7 @@
 // system with a Wishart prior on the error precision.  Data are stacked
 // observation by observation: rows t*m .. t*m + m - 1 of y and X belong to
 // observation t, row t*m + e to equation e.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
@@ -22,8 +22,8 @@ arma::Mat<double> accumulatesure(const char* routine, const arma::Col<double>& y
                                  const arma::Mat<double>& Omega, int m,
                                  const arma::Col<double>* s, const arma::Mat<double>& B0invb0,
                                  const arma::Mat<double>& B0inv, arma::Col<double>& b1) {
-    checksize_(n, routine);
-    const arma::uword K_ = checksize_(K, routine);
+    korvel::detail::checksize(n, routine);
+    const arma::uword K_ = korvel::detail::checksize(K, routine);
     if (n > 0 && m < 1)
         throw std::invalid_argument(std::string(routine) + ": m must be at least 1");
     arma::Mat<double> A(K_, K_, arma::fill::zeros);
@@ -172,7 +172,7 @@ arma::Mat<double> betasuretupdate_(arma::Col<double> y, int n, arma::Mat<double>
                                    arma::Mat<double> Omega, int m, arma::Col<double> w,
                                    arma::Mat<double> B0invb0, arma::Mat<double> B0inv,
                                    arma::Col<double>& b1, arma::Mat<double>& /* B1, not formed */) {
-    checksize_(n, "betasuretupdate_");
+    korvel::detail::checksize(n, "betasuretupdate_");
     if (w.n_elem < static_cast<arma::uword>(n))
         throw std::invalid_argument("betasuretupdate_: w needs one weight per observation");
     const arma::Col<double> s = w % w;
@@ -198,7 +198,7 @@ zelsure gausssure1_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
                     arma::Mat<double> S0, int burnin, int ndraws) {
     const sampling::run run("gausssure1_", burnin, ndraws);
     if (n <= 0) throw std::invalid_argument("gausssure1_: n must be positive");
-    checksize_(K, "gausssure1_");
+    korvel::detail::checksize(K, "gausssure1_");
     const int m = static_cast<int>(y.n_elem) / n;
     const wishartprior prior = makewishartprior(nu0, S0);
     return runsure(y, n, m, X, K, b0, B0, nu0, prior, burnin, ndraws, 2000);

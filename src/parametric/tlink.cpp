@@ -3,7 +3,7 @@
 // z_i | lambda_i ~ N(x_i'beta, 1/lambda_i), lambda_i ~ Gamma(nu/2, rate nu/2),
 // y_i = 1 exactly when z_i > 0.  With nu drawn on a grid given beta alone
 // (z and lambda integrated out), and with nu fixed.
-#include "parametric/parametric.h"
+#include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"

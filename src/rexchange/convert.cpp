@@ -1,7 +1,7 @@
 // Conversion of R values into native values.  R stores vectors and matrices
 // column by column, as Armadillo does, so elements are copied in storage
 // order.
-#include "rexchange/rexchange.h"
+#include "rexchange/internal.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -95,7 +95,11 @@ SEXP setattributecall_(void* data) {
     return R_NilValue;
 }
 
-void setrattribute_(SEXP x, SEXP name, SEXP value) {
+namespace rexchange {
+
+void setrattribute(SEXP x, SEXP name, SEXP value) {
     SEXP parts[3] = {x, name, value};
     Rcpp::unwindProtect(&setattributecall_, parts);
 }
+
+}  // namespace rexchange

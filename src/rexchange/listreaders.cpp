@@ -1,10 +1,12 @@
 // Armadillo fields and matrices from R lists.  A value that is not a list
 // is first turned into one by R's as.list.
-#include "rexchange/rexchange.h"
+#include "rexchange/internal.h"
 
 #include <stdexcept>
 
-Rcpp::List rlist_(SEXP L) {
+namespace rexchange {
+
+Rcpp::List rlist(SEXP L) {
     if (TYPEOF(L) == VECSXP) return Rcpp::List(L);
     Rcpp::Shield<SEXP> call(Rf_lang2(Rf_install("as.list"), L));
     try {
@@ -15,10 +17,12 @@ Rcpp::List rlist_(SEXP L) {
     }
 }
 
+}  // namespace rexchange
+
 // m x m field, m = n / 2, filled in column-major order from the list.
 template <class T, class Convert>
 arma::field<T> field2by2fromlist_(SEXP L, Convert convert) {
-    Rcpp::List list = rlist_(L);
+    Rcpp::List list = rexchange::rlist(L);
     const arma::uword m = list.size() / 2;
     if (m * m > static_cast<arma::uword>(list.size()))
         throw std::invalid_argument("expecting at most five list elements for a 2 x 2 field, got " +
@@ -30,7 +34,7 @@ arma::field<T> field2by2fromlist_(SEXP L, Convert convert) {
 
 template <class T, class Convert>
 arma::field<T> fieldfromlist_(SEXP L, Convert convert) {
-    Rcpp::List list = rlist_(L);
+    Rcpp::List list = rexchange::rlist(L);
     arma::field<T> F(list.size(), 1);
     for (arma::uword i = 0; i < F.n_rows; ++i) F(i, 0) = convert(list[i]);
     return F;
@@ -57,14 +61,14 @@ arma::field<arma::Col<double> > fieldfromvectorlist_(SEXP L) {
 }
 
 arma::Mat<double> blockdiagfromlist_(SEXP L) {
-    Rcpp::List list = rlist_(L);
+    Rcpp::List list = rexchange::rlist(L);
     arma::Mat<double> B;
     for (R_xlen_t i = 0; i < list.size(); ++i) B = i == 0 ? rtoAclone_(list[i]) : blockdiag_(B, rtoAclone_(list[i]));
     return B;
 }
 
 arma::Mat<double> rbindfromvectorlist_(SEXP L) {
-    Rcpp::List list = rlist_(L);
+    Rcpp::List list = rexchange::rlist(L);
     arma::Mat<double> M;
     for (R_xlen_t i = 0; i < list.size(); ++i) {
         M = arma::join_cols(arma::vectorise(M), rtoaclone_(list[i]));

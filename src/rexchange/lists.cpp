@@ -1,7 +1,7 @@
 // R lists from Armadillo fields.  Every element is a fresh R value holding a
 // copy of one entry: column vectors become one-column matrices, index vectors
 // double matrices.
-#include "rexchange/rexchange.h"
+#include "rexchange/internal.h"
 
 #include <stdexcept>
 
@@ -25,7 +25,7 @@ Rcpp::CharacterVector indexnames_(const std::string& prefix, arma::uword n) {
 }
 
 Rcpp::List withnames_(Rcpp::List list, SEXP names) {
-    setrattribute_(list, R_NamesSymbol, names);
+    rexchange::setrattribute(list, R_NamesSymbol, names);
     return list;
 }
 

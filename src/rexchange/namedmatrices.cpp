@@ -1,9 +1,9 @@
 // Numeric matrices with fixed row and column names for R.
-#include "rexchange/rexchange.h"
+#include "rexchange/internal.h"
 
 Rcpp::NumericMatrix nummatwithdimnames_(const arma::Mat<double>& X, SEXP rownames, SEXP colnames) {
     Rcpp::NumericMatrix out = Rcpp::wrap(X);
-    setrattribute_(out, R_DimNamesSymbol, Rcpp::List::create(rownames, colnames));
+    rexchange::setrattribute(out, R_DimNamesSymbol, Rcpp::List::create(rownames, colnames));
     return out;
 }
 

@@ -46,10 +46,6 @@ arma::Mat<double> rtoAclone_(SEXP x);
 arma::Mat<int> rtoAi_(SEXP x);
 arma::Mat<int> rtoAiclone_(SEXP x);
 
-// Sets an attribute with R's own checks; an R error raised by them leaves as
-// an Rcpp::LongjumpException, so native destructors run before R resumes it.
-void setrattribute_(SEXP x, SEXP name, SEXP value);
-
 // ---------------------------------------------------------------------------
 // Result lists from fields.  Column layout: one element per row of the field
 // (column 0 only); row layout: one per column (row 0 only); two-by-two layout
@@ -82,8 +78,6 @@ Rcpp::List listfrom22uvecfieldwithnames_(arma::field<arma::Col<unsigned int> > F
 // rtoAclone_, rtoaclone_), in list order.
 // ---------------------------------------------------------------------------
 
-// The value as an R list.
-Rcpp::List rlist_(SEXP L);
 // m x m fields, m = length / 2, entry (r, k) from element k * m + r; lists of
 // six or more elements are refused.
 arma::field<double> field2by2fromdoublelist_(SEXP L);
@@ -134,12 +128,6 @@ SEXP summaryout(SEXP x);
 // environment: [type=character; target=ENVSXP].".
 // ---------------------------------------------------------------------------
 
-// The environment of an attached package, found by its search-path name.
-Rcpp::Environment packageenv_(const std::string& name);
-// Evaluates package's function fun with the elements of args as arguments
-// (named elements as tagged arguments, in order).
-Rcpp::RObject callr_(const std::string& package, const std::string& fun, Rcpp::List args);
-
 double quantiles_(arma::Col<double> x, double p);
 arma::Col<double> quantile_(arma::Col<double> x, arma::Col<double> p);
 // Row j: the quantiles of column j.
@@ -163,8 +151,6 @@ Rcpp::NumericMatrix mcmc_(arma::Mat<double> X);
 // Posterior summary tables: mean, sd, median, 2.5 % and 97.5 % quantiles.
 // ---------------------------------------------------------------------------
 
-// The probabilities (0.5, 0.025, 0.975) of every summary table.
-arma::Col<double> summaryprobs_();
 // p x G draws: p x 6 with the inefficiency factor last.
 arma::Mat<double> summary_(arma::Mat<double> X);
 // n x p replications: 5 x p.

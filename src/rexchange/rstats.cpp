@@ -4,11 +4,13 @@
 // honours only a logical TRUE).  Evaluation goes through Rcpp_eval, so an R
 // error arrives as an Rcpp::eval_error ("Evaluation error: <message>.") and
 // an interrupt as an interruption exception.
-#include "rexchange/rexchange.h"
+#include "rexchange/internal.h"
 
 #include <stdexcept>
 
-Rcpp::Environment packageenv_(const std::string& name) {
+namespace rexchange {
+
+Rcpp::Environment packageenv(const std::string& name) {
     Rcpp::Shield<SEXP> searchname(Rf_mkString(name.c_str()));
     Rcpp::Shield<SEXP> call(Rf_lang2(Rf_install("as.environment"), searchname));
     try {
@@ -20,10 +22,10 @@ Rcpp::Environment packageenv_(const std::string& name) {
     }
 }
 
-Rcpp::RObject callr_(const std::string& package, const std::string& fun, Rcpp::List args) {
+Rcpp::RObject callr(const std::string& package, const std::string& fun, Rcpp::List args) {
     // The binding in the package's own frame (a promise is forced); it must
     // be a function.
-    Rcpp::Function f(packageenv_(package).get(fun));
+    Rcpp::Function f(packageenv(package).get(fun));
     Rcpp::Shield<SEXP> call(Rf_allocVector(LANGSXP, args.size() + 1));
     SETCAR(call, f);
     SEXP names = Rf_getAttrib(args, R_NamesSymbol);
@@ -37,13 +39,17 @@ Rcpp::RObject callr_(const std::string& package, const std::string& fun, Rcpp::L
     return Rcpp::RObject(answer);
 }
 
+}  // namespace rexchange
+
+using rexchange::callr;
+
 double quantiles_(arma::Col<double> x, double p) {
-    return rtodouble_(callr_("package:stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = p)));
+    return rtodouble_(callr("package:stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = p)));
 }
 
 arma::Col<double> quantile_(arma::Col<double> x, arma::Col<double> p) {
-    return rtoaclone_(callr_("package:stats", "quantile",
-                             Rcpp::List::create(x, Rcpp::Named("probs") = p, Rcpp::Named("na.rm") = true)));
+    return rtoaclone_(callr("package:stats", "quantile",
+                            Rcpp::List::create(x, Rcpp::Named("probs") = p, Rcpp::Named("na.rm") = true)));
 }
 
 arma::Mat<double> quantilem_(arma::Mat<double> X, arma::Col<double> p) {
@@ -61,17 +67,17 @@ arma::Mat<double> quantile0_(arma::Col<double> x, int k) {
     g(k - 2) = 0.9;
     g(k - 1) = 1.0;
     arma::Col<double> q =
-        rtoa_(callr_("package:stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = g,
-                                                                     Rcpp::Named("na.rm") = true)));
+        rtoa_(callr("package:stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = g,
+                                                                    Rcpp::Named("na.rm") = true)));
     return arma::join_rows(g, q);
 }
 
 double meancna_(arma::Col<double> x) {
-    return rtodouble_(callr_("package:base", "mean", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
+    return rtodouble_(callr("package:base", "mean", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
 }
 
 double sdcna_(arma::Col<double> x) {
-    return rtodouble_(callr_("package:stats", "sd", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
+    return rtodouble_(callr("package:stats", "sd", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
 }
 
 template <class Statistic>
@@ -86,7 +92,7 @@ arma::Col<double> meanmatcna_(arma::Mat<double> X) { return percolumn_(X, meancn
 arma::Col<double> sdmatcna_(arma::Mat<double> X) { return percolumn_(X, sdcna_); }
 
 arma::Col<double> qtstandard_(double nu, const arma::Col<double>& p) {
-    return rtoaclone_(callr_("package:stats", "qt", Rcpp::List::create(p, nu)));
+    return rtoaclone_(callr("package:stats", "qt", Rcpp::List::create(p, nu)));
 }
 
 arma::Col<double> qtg_(double mu, double s, double nu, arma::Col<double> p) {
@@ -101,7 +107,7 @@ arma::Mat<double> qtgv_(arma::Col<double> mu, arma::Col<double> s, double nu, ar
 }
 
 arma::Col<double> ineff_(arma::Mat<double> X) {
-    arma::Col<double> ess = rtoaclone_(callr_("package:coda", "effectiveSize", Rcpp::List::create(X)));
+    arma::Col<double> ess = rtoaclone_(callr("package:coda", "effectiveSize", Rcpp::List::create(X)));
     arma::Col<double> draws(X.n_cols);
     draws.fill(static_cast<double>(X.n_rows));
     return draws / ess;
@@ -110,7 +116,7 @@ arma::Col<double> ineff_(arma::Mat<double> X) {
 Rcpp::NumericMatrix mcmc_(arma::Mat<double> X) {
     const int G = static_cast<int>(X.n_cols);
     arma::Mat<double> D = X.t();
-    return Rcpp::NumericMatrix(callr_(
+    return Rcpp::NumericMatrix(callr(
         "package:coda", "mcmc",
         Rcpp::List::create(D, Rcpp::Named("start") = 1, Rcpp::Named("end") = G, Rcpp::Named("thin") = 1)));
 }

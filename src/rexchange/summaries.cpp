@@ -1,18 +1,22 @@
 // Posterior summary tables: mean, standard deviation, median, 2.5 % and
 // 97.5 % quantiles (and the inefficiency factor for MCMC draws).
-#include "rexchange/rexchange.h"
+#include "rexchange/internal.h"
 #include "distributions/distributions.h"
 
 #include <cmath>
 #include <vector>
 
-arma::Col<double> summaryprobs_() { return arma::Col<double>{0.5, 0.025, 0.975}; }
+namespace rexchange {
+
+arma::Col<double> summaryprobs() { return arma::Col<double>{0.5, 0.025, 0.975}; }
+
+}  // namespace rexchange
 
 // Per column of D: mean, sd (divisor n - 1) and the three quantiles.
 arma::Mat<double> columnsummary_(const arma::Mat<double>& D) {
     arma::Col<double> mean = arma::mean(D, 0).t();
     arma::Col<double> sd = arma::stddev(D, 0, 0).t();
-    return arma::join_rows(mean, sd, quantilem_(D, summaryprobs_()));
+    return arma::join_rows(mean, sd, quantilem_(D, rexchange::summaryprobs()));
 }
 
 arma::Mat<double> summary_(arma::Mat<double> X) {
@@ -41,14 +45,14 @@ arma::Mat<double> summarywithoutineff_(arma::Mat<double> X) {
     arma::Mat<double> D = X.t();
     arma::Col<double> mean = meanmatcna_(D);
     arma::Col<double> sd = sdmatcna_(D);
-    arma::Mat<double> Q = quantilem_(D, summaryprobs_());
+    arma::Mat<double> Q = quantilem_(D, rexchange::summaryprobs());
     return arma::join_rows(arma::join_rows(mean, sd, Q), arma::ones<arma::Col<double> >(D.n_cols));
 }
 
 arma::Mat<double> summarymvt_(arma::Col<double> m, arma::Mat<double> S, arma::Mat<double> V, double nu) {
     arma::Col<double> sdv = arma::sqrt(arma::diagvec(V));
     arma::Col<double> sc = arma::sqrt(arma::diagvec(S));
-    arma::Mat<double> T = qtgv_(m, sc, nu, summaryprobs_());
+    arma::Mat<double> T = qtgv_(m, sc, nu, rexchange::summaryprobs());
     return arma::join_rows(arma::join_rows(m, sdv, T), arma::ones<arma::Col<double> >(m.n_elem));
 }
 
@@ -57,7 +61,7 @@ arma::Mat<double> summaryig_(double nu, double delta) {
     double mean = igammsd_(nu, delta, sd);
     if (std::isnan(sd)) sd = NA_REAL;  // the sd does not exist for nu/2 <= 2
     arma::Mat<double> draws = rndig_(20000, 1, nu * 0.5, delta * 0.5);
-    arma::Mat<double> Q = quantilem_(draws, summaryprobs_());
+    arma::Mat<double> Q = quantilem_(draws, rexchange::summaryprobs());
     arma::Row<double> moments = {mean, sd};
     return arma::join_rows(moments, Q, arma::Row<double>{1.0});
 }

@@ -6,7 +6,7 @@
 // variance is drawn.  Sweep: latent data, (t link) the weights, coefficients,
 // smoothness precisions.  Marginal likelihood: smoothness ordinate from the
 // main run, coefficient ordinate from one reduced run at lam*.
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
 #include "blocks/blocks.h"
 
 #include <string>
@@ -22,22 +22,23 @@ public:
     // nu NA: the probit, whose X'X is formed once here.
     binaryaugment(const arma::Col<double>& y, const arma::Mat<double>& X, double nu)
         : y(y), X(X), nu(nu), n(static_cast<int>(y.n_elem)), w(y.n_elem, arma::fill::ones),
-          c(smoothcrossprod_(X, y)), bands(ISNAN(nu) ? smoothbands() : smoothbands_(X)) {}
+          c(smoothing::crossprod(X, y)),
+          bands(ISNAN(nu) ? smoothing::rowbands() : smoothing::findbands(X)) {}
 
     // The cross-products of (y, X), before any augmentation.
-    const smoothcross& cross() const { return c; }
+    const smoothing::cross& cross() const { return c; }
 
     // z from its truncated full conditional at beta and the current weights;
     // for the t link new weights sqrt(lambda_i) from z and the same beta.
     // Returns the cross-products of the (weighted) latent data.
-    const smoothcross& step(const arma::Col<double>& beta) {
+    const smoothing::cross& step(const arma::Col<double>& beta) {
         const arma::Col<double> mu = X * beta;
         const arma::Col<double> z = zgenbinprobit_(y, n, mu, w);
         if (ISNAN(nu)) {
             c.Xty = X.t() * z;
         } else {
-            w = smoothtweights_(z - mu, 1.0, nu);
-            c = smoothcrossprod_(bands, X, z, w);
+            w = smoothing::tweights(z - mu, 1.0, nu);
+            c = smoothing::crossprod(bands, X, z, w);
         }
         return c;
     }
@@ -48,23 +49,23 @@ private:
     const double nu;
     const int n;
     arma::Col<double> w;  // square roots of the weights; ones for the probit
-    smoothcross c;
-    smoothbands bands;  // X's rows grouped by their non-zero columns (t link)
+    smoothing::cross c;
+    smoothing::rowbands bands;  // X's rows grouped by their non-zero columns (t link)
 };
 
-zelreg smoothbinaryrun_(const std::string& who, const arma::Col<double>& y,
-                        const arma::Mat<double>& X, const arma::Col<double>& beta0r_,
-                        const arma::field<arma::Col<double> >& beta0ls,
-                        const arma::Mat<double>& A0inv_,
-                        const arma::field<arma::Mat<double> >& cholA0invls,
-                        const arma::Col<int>& kf, const arma::Col<double>& lam0,
-                        const arma::Col<double>& lamsd, const arma::Col<double>& lamc,
-                        double nu, int n0, int m) {
+zelreg binaryrun(const std::string& who, const arma::Col<double>& y,
+                            const arma::Mat<double>& X, const arma::Col<double>& beta0r_,
+                            const arma::field<arma::Col<double> >& beta0ls,
+                            const arma::Mat<double>& A0inv_,
+                            const arma::field<arma::Mat<double> >& cholA0invls,
+                            const arma::Col<int>& kf, const arma::Col<double>& lam0,
+                            const arma::Col<double>& lamsd, const arma::Col<double>& lamc,
+                            double nu, int n0, int m) {
     // nu NA: the probit.
-    smoothcheckdata_(y, X, beta0r_, who);
+    smoothing::checkdata(y, X, beta0r_, who);
     latent::checkbinary(y, who);
-    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc, n0, m, 0,
-                  2);
+    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc, n0, m, 0,
+                       2);
     binaryaugment data(y, X, nu);
     const arma::Col<double> noscale;
     double unused = 0.0;
@@ -73,9 +74,9 @@ zelreg smoothbinaryrun_(const std::string& who, const arma::Col<double>& y,
     arma::Col<double> beta = arma::inv(data.cross().XtX + f.B0inv) * data.cross().Xty;
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
-        const smoothcross& c = data.step(beta);
+        const smoothing::cross& c = data.step(beta);
         f.setprior();
-        beta = smoothbetadraw_(c, 1.0, f.B0invb0, f.B0inv, f.betastar, 0, unused);
+        beta = smoothing::betadraw(c, 1.0, f.B0invb0, f.B0inv, f.betastar, 0, unused);
         f.drawsmoothness(beta);
         if (sampling::report(g, binprintevery)) {
             sampling::printg(g);
@@ -95,13 +96,14 @@ zelreg smoothbinaryrun_(const std::string& who, const arma::Col<double>& y,
     // Reduced run at lam*, from the last beta and weights of the main run.
     r.pdfb = f.reducedrun(1, [&](int) {
         double ordinate = 0.0;
-        beta = smoothbetadraw_(data.step(beta), 1.0, f.B0invb0, f.B0inv, f.betastar, 1, ordinate);
+        beta = smoothing::betadraw(data.step(beta), 1.0, f.B0invb0, f.B0inv, f.betastar, 1,
+                                   ordinate);
         return ordinate;
     });
     r.loglik = ISNAN(nu) ? likbinprob_(y, X, f.betastar) : likbinregt_(y, X, f.betastar, nu);
     r.priorbeta = f.priorbeta();
     r.priorlam = f.priorlam();
-    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam}, {r.pdflam, r.pdfb});
+    r.logmarg = smoothing::logmarginal({r.loglik, r.priorbeta, r.priorlam}, {r.pdflam, r.pdfb});
     r.nse = f.nse();
     f.fill(r);
     return r;
@@ -116,8 +118,8 @@ zelreg binprobnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
                            arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
                            arma::Col<double> lam0, arma::Col<double> lamsd,
                            arma::Col<double> lamc, int n0, int m) {
-    return smoothbinaryrun_("binprobnufixedlamk_", y, X, beta0r_, beta0ls, A0inv_, cholA0invls,
-                            kf, lam0, lamsd, lamc, NA_REAL, n0, m);
+    return binaryrun("binprobnufixedlamk_", y, X, beta0r_, beta0ls, A0inv_, cholA0invls,
+                                kf, lam0, lamsd, lamc, NA_REAL, n0, m);
 }
 
 zelreg tbinprobnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
@@ -128,7 +130,7 @@ zelreg tbinprobnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<
                             arma::Col<double> lam0, arma::Col<double> lamsd,
                             arma::Col<double> lamc, double nu, int n0, int m) {
     const std::string who = "tbinprobnufixedlamk_";
-    smoothchecknu_(nu, who);
-    return smoothbinaryrun_(who, y, X, beta0r_, beta0ls, A0inv_, cholA0invls,
-                            kf, lam0, lamsd, lamc, nu, n0, m);
+    smoothing::checknu(nu, who);
+    return binaryrun(who, y, X, beta0r_, beta0ls, A0inv_, cholA0invls,
+                                kf, lam0, lamsd, lamc, nu, n0, m);
 }

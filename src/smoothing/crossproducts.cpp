@@ -1,7 +1,7 @@
 // Cross-products of the regression data and the coefficient draws built on
 // them: the fixed data's cross-products are formed once per run, the weighted
 // data's in one pass per sweep.
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 
@@ -9,6 +9,8 @@
 #include <map>
 #include <stdexcept>
 #include <vector>
+
+namespace smoothing {
 
 namespace {
 const std::size_t bandsmax = 64;      // groups of rows worth their bookkeeping
@@ -62,9 +64,9 @@ void addweightedcross(const arma::Mat<double>& X, const arma::Col<double>& y,
     C(k, k) += G[c + c * kc];
 }
 
-smoothcross crossfromupper(const arma::Mat<double>& C) {
+cross crossfromupper(const arma::Mat<double>& C) {
     const arma::uword k = C.n_rows - 1;
-    smoothcross out;
+    cross out;
     out.XtX = arma::symmatu(C.submat(0, 0, arma::size(k, k)));
     out.Xty = C.submat(0, k, arma::size(k, 1));
     out.yty = C(k, k);
@@ -81,20 +83,20 @@ arma::uvec allindices(arma::uword n) {
 void checkweighted(const arma::Mat<double>& X, const arma::Col<double>& y,
                    const arma::Col<double>& w) {
     if (y.n_elem != X.n_rows || w.n_elem != X.n_rows)
-        throw std::invalid_argument("smoothcrossprod_: X, y and w differ in their number of rows");
+        throw std::invalid_argument("crossprod: X, y and w differ in their number of rows");
 }
 }  // namespace
 
-smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y) {
-    smoothcross c;
+cross crossprod(const arma::Mat<double>& X, const arma::Col<double>& y) {
+    cross c;
     c.XtX = arma::symmatu(X.t() * X);
     c.Xty = X.t() * y;
     c.yty = arma::dot(y, y);
     return c;
 }
 
-smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>& y,
-                             const arma::Col<double>& w) {
+cross crossprod(const arma::Mat<double>& X, const arma::Col<double>& y,
+                const arma::Col<double>& w) {
     checkweighted(X, y, w);
     const arma::uword k = X.n_cols;
     arma::Mat<double> C(k + 1, k + 1, arma::fill::zeros);
@@ -103,7 +105,7 @@ smoothcross smoothcrossprod_(const arma::Mat<double>& X, const arma::Col<double>
     return crossfromupper(C);
 }
 
-smoothbands smoothbands_(const arma::Mat<double>& X) {
+rowbands findbands(const arma::Mat<double>& X) {
     const arma::uword n = X.n_rows, k = X.n_cols;
     std::map<std::vector<arma::uword>, std::size_t> index;
     std::vector<std::vector<arma::uword> > rows;
@@ -121,7 +123,7 @@ smoothbands smoothbands_(const arma::Mat<double>& X) {
         }
         rows[group].push_back(i);
     }
-    smoothbands b;
+    rowbands b;
     if (rows.size() > bandsmax && rows.size() * bandsminrows > n) {
         // Too many small groups: one group of every row and column.
         b.rows.push_back(allindices(n));
@@ -137,9 +139,9 @@ smoothbands smoothbands_(const arma::Mat<double>& X) {
     return b;
 }
 
-smoothcross smoothcrossprod_(const smoothbands& bands, const arma::Mat<double>& X,
-                             const arma::Col<double>& y, const arma::Col<double>& w) {
-    if (bands.rows.empty()) return smoothcrossprod_(X, y, w);
+cross crossprod(const rowbands& bands, const arma::Mat<double>& X,
+                const arma::Col<double>& y, const arma::Col<double>& w) {
+    if (bands.rows.empty()) return crossprod(X, y, w);
     checkweighted(X, y, w);
     const arma::uword k = X.n_cols;
     arma::Mat<double> C(k + 1, k + 1, arma::fill::zeros);
@@ -148,9 +150,9 @@ smoothcross smoothcrossprod_(const smoothbands& bands, const arma::Mat<double>& 
     return crossfromupper(C);
 }
 
-smoothcross smoothcrossscaled_(const smoothcross& c0, double s20, const smoothcross& c1,
-                               double s21) {
-    smoothcross c;
+cross crossscaled(const cross& c0, double s20, const cross& c1,
+                  double s21) {
+    cross c;
     c.XtX = c0.XtX / s20 + c1.XtX / s21;
     c.Xty = c0.Xty / s20 + c1.Xty / s21;
     c.yty = c0.yty / s20 + c1.yty / s21;
@@ -159,9 +161,9 @@ smoothcross smoothcrossscaled_(const smoothcross& c0, double s20, const smoothcr
 
 // Normal full conditional of the coefficients given the data part of the
 // posterior precision P = X'X/s2 and of the mean v = X'y/s2.
-void smoothbetamoments_(const arma::Mat<double>& P, const arma::Col<double>& v,
-                        const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
-                        arma::Mat<double>& B1inv, arma::Mat<double>& B1, arma::Col<double>& b1) {
+void betamoments(const arma::Mat<double>& P, const arma::Col<double>& v,
+                 const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
+                 arma::Mat<double>& B1inv, arma::Mat<double>& B1, arma::Col<double>& b1) {
     B1inv = P + B0inv;
     B1 = arma::inv_sympd(B1inv);
     b1 = B1 * (v + B0invb0);
@@ -217,22 +219,22 @@ private:
 
 }  // namespace
 
-arma::Col<double> smoothbetadraw_(const smoothcross& c, double s2,
-                                  const arma::Col<double>& B0invb0,
-                                  const arma::Mat<double>& B0inv,
-                                  const arma::Col<double>& betastar, int flag,
-                                  double& ordinate) {
+arma::Col<double> betadraw(const cross& c, double s2,
+                           const arma::Col<double>& B0invb0,
+                           const arma::Mat<double>& B0inv,
+                           const arma::Col<double>& betastar, int flag,
+                           double& ordinate) {
     const betaconditional b(c.XtX * (1.0 / s2), c.Xty * (1.0 / s2), B0invb0, B0inv, false);
     arma::Col<double> draw = b.draw();
     ordinate = flag == 1 ? b.logdensity(betastar) : 0.0;
     return draw;
 }
 
-arma::Col<double> smoothbetadraw_(const smoothcross& c0, const smoothcross& c1, double s20,
-                                  double s21, const arma::Col<double>& B0invb0,
-                                  const arma::Mat<double>& B0inv,
-                                  const arma::Col<double>& betastar, int flag,
-                                  double& ordinate) {
+arma::Col<double> betadraw(const cross& c0, const cross& c1, double s20,
+                           double s21, const arma::Col<double>& B0invb0,
+                           const arma::Mat<double>& B0inv,
+                           const arma::Col<double>& betastar, int flag,
+                           double& ordinate) {
     const arma::Mat<double> P = c0.XtX / s20 + c1.XtX / s21;
     const betaconditional b(P, c0.Xty / s20 + c1.Xty / s21, B0invb0, B0inv, true);
     arma::Col<double> draw = b.draw();
@@ -240,14 +242,16 @@ arma::Col<double> smoothbetadraw_(const smoothcross& c0, const smoothcross& c1, 
     return draw;
 }
 
-arma::Col<double> smoothtweights_(const arma::Col<double>& y, const arma::Mat<double>& X,
-                                  const arma::Col<double>& beta, double tau2, double nu) {
-    return smoothtweights_(arma::Col<double>(y - X * beta), tau2, nu);
+arma::Col<double> tweights(const arma::Col<double>& y, const arma::Mat<double>& X,
+                           const arma::Col<double>& beta, double tau2, double nu) {
+    return tweights(arma::Col<double>(y - X * beta), tau2, nu);
 }
 
-arma::Col<double> smoothtweights_(const arma::Col<double>& e, double tau2, double nu) {
+arma::Col<double> tweights(const arma::Col<double>& e, double tau2, double nu) {
     // The weights depend on the data through the residuals only: handing
     // those over with an empty design gives the same draws without a copy of X.
     const int n = static_cast<int>(e.n_elem);
     return lamreggen_(e, n, arma::Mat<double>(n, 0), arma::Col<double>(), tau2, nu);
 }
+
+}  // namespace smoothing

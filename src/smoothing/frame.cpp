@@ -3,7 +3,7 @@
 // posterior means, the Rao-Blackwell smoothness ordinate, the ordinate matrix
 // of the numerical standard error, the priors, the result members and the
 // output lines.
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 #include "rexchange/rexchange.h"
@@ -13,44 +13,46 @@
 #include <limits>
 #include <stdexcept>
 
+namespace smoothing {
+
 // ---------------------------------------------------------------------------
 // Output lines
 // ---------------------------------------------------------------------------
 
-void smoothprintscales_(const std::string& prefix, const std::string& base,
-                        const arma::Col<double>& scales) {
+void printscales(const std::string& prefix, const std::string& base,
+                 const arma::Col<double>& scales) {
     for (arma::uword p = 0; p < scales.n_elem; ++p)
-        sampling::print(prefix + smoothscalelabel_(base, p, scales.n_elem), scales(p));
+        sampling::print(prefix + scalelabel(base, p, scales.n_elem), scales(p));
 }
 
 // ---------------------------------------------------------------------------
 // Checks and small helpers
 // ---------------------------------------------------------------------------
 
-void smoothcheckpositive_(double v, const std::string& what, const std::string& who) {
+void checkpositive(double v, const std::string& what, const std::string& who) {
     if (!std::isfinite(v) || v <= 0.0)
         throw std::invalid_argument(who + ": " + what + " must be positive and finite");
 }
 
-void smoothchecksplit_(int nsplit, arma::uword n, const std::string& who) {
+void checksplit(int nsplit, arma::uword n, const std::string& who) {
     if (nsplit < 1 || static_cast<arma::uword>(nsplit) >= n)
         throw std::invalid_argument(who + ": nsplit must lie between 1 and n - 1 (n = " +
                                     std::to_string(n) + "), got " + std::to_string(nsplit));
 }
 
-void smoothchecknu_(double nu, const std::string& who) {
-    smoothcheckpositive_(nu, "the degrees of freedom nu", who);
+void checknu(double nu, const std::string& who) {
+    checkpositive(nu, "the degrees of freedom nu", who);
 }
 
-void smoothcheckdata_(const arma::Col<double>& y, const arma::Mat<double>& X,
-                      const arma::Col<double>& beta0r_, const std::string& who) {
+void checkdata(const arma::Col<double>& y, const arma::Mat<double>& X,
+               const arma::Col<double>& beta0r_, const std::string& who) {
     if (X.n_rows != y.n_elem)
         throw std::invalid_argument(who + ": X and y differ in their number of rows");
     if (X.n_cols != beta0r_.n_elem)
         throw std::invalid_argument(who + ": beta0r_ must have one element per column of X");
 }
 
-arma::Mat<double> smoothtvariance_(const arma::Mat<double>& tau2, double nu) {
+arma::Mat<double> tvariance(const arma::Mat<double>& tau2, double nu) {
     if (nu <= 2.0) {
         arma::Mat<double> out(tau2.n_rows, tau2.n_cols);
         out.fill(std::numeric_limits<double>::infinity());
@@ -59,8 +61,8 @@ arma::Mat<double> smoothtvariance_(const arma::Mat<double>& tau2, double nu) {
     return tau2 * nu / (nu - 2.0);
 }
 
-double smoothlogmarg_(std::initializer_list<double> terms,
-                      std::initializer_list<double> ordinates) {
+double logmarginal(std::initializer_list<double> terms,
+                   std::initializer_list<double> ordinates) {
     double sum = 0.0, ord = 0.0;
     for (double t : terms) sum += t;
     for (double o : ordinates) ord += o;
@@ -71,18 +73,18 @@ double smoothlogmarg_(std::initializer_list<double> terms,
 // The frame
 // ---------------------------------------------------------------------------
 
-smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
-                         const arma::field<arma::Col<double> >& beta0ls,
-                         const arma::Mat<double>& A0inv_,
-                         const arma::field<arma::Mat<double> >& cholA0invls,
-                         const arma::Col<int>& kf, double s2mean, double s2sd,
-                         const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
-                         const arma::Col<double>& lamc, int n0, int m, int nscale,
-                         int nordinates)
-    : smoothframe(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc, n0, m,
-                  nscale, nordinates) {
-    smoothcheckpositive_(s2mean, "the prior mean s2mean", who);
-    smoothcheckpositive_(s2sd, "the prior standard deviation s2sd", who);
+frame::frame(const std::string& who, const arma::Col<double>& beta0r_,
+             const arma::field<arma::Col<double> >& beta0ls,
+             const arma::Mat<double>& A0inv_,
+             const arma::field<arma::Mat<double> >& cholA0invls,
+             const arma::Col<int>& kf, double s2mean, double s2sd,
+             const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
+             const arma::Col<double>& lamc, int n0, int m, int nscale,
+             int nordinates)
+    : frame(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc, n0, m,
+            nscale, nordinates) {
+    checkpositive(s2mean, "the prior mean s2mean", who);
+    checkpositive(s2sd, "the prior standard deviation s2sd", who);
     // Inverse gamma with mean s2mean and sd s2sd.
     d0 = paramig_(s2mean, s2sd, nu0);
     // Extreme settings can over- or underflow the derived values.
@@ -90,13 +92,13 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
     korvel::detail::checkderived(d0, "the inverse-gamma scale d0", "s2mean and s2sd", who);
 }
 
-smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r_,
-                         const arma::field<arma::Col<double> >& beta0ls,
-                         const arma::Mat<double>& A0inv_,
-                         const arma::field<arma::Mat<double> >& cholA0invls,
-                         const arma::Col<int>& kf, const arma::Col<double>& lam0,
-                         const arma::Col<double>& lamsd, const arma::Col<double>& lamc, int n0,
-                         int m, int nscale, int nordinates)
+frame::frame(const std::string& who, const arma::Col<double>& beta0r_,
+             const arma::field<arma::Col<double> >& beta0ls,
+             const arma::Mat<double>& A0inv_,
+             const arma::field<arma::Mat<double> >& cholA0invls,
+             const arma::Col<int>& kf, const arma::Col<double>& lam0,
+             const arma::Col<double>& lamsd, const arma::Col<double>& lamc, int n0,
+             int m, int nscale, int nordinates)
     : run(who, n0, m), k(static_cast<int>(beta0r_.n_elem)), L(static_cast<int>(kf.n_elem)),
       n0(n0), m(m), beta0r_(beta0r_), beta0ls(beta0ls), A0inv_(A0inv_),
       cholA0invls(cholA0invls), kf(kf), lamc(lamc) {
@@ -106,9 +108,9 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
     if (beta0ls.n_elem < nb || cholA0invls.n_elem < nb)
         throw std::invalid_argument(who + ": beta0ls and cholA0invls need one entry per block of kf");
     for (arma::uword j = 0; j < nb; ++j) {
-        smoothcheckpositive_(lam0(j), "every prior mean lam0", who);
-        smoothcheckpositive_(lamsd(j), "every prior standard deviation lamsd", who);
-        smoothcheckpositive_(lamc(j), "every divisor lamc", who);
+        checkpositive(lam0(j), "every prior mean lam0", who);
+        checkpositive(lamsd(j), "every prior standard deviation lamsd", who);
+        checkpositive(lamc(j), "every divisor lamc", who);
         const arma::uword size = kf(j) > 0 ? static_cast<arma::uword>(kf(j)) : 0;
         if (beta0ls(j).n_elem != size || cholA0invls(j).n_rows != size ||
             cholA0invls(j).n_cols != size)
@@ -152,21 +154,21 @@ smoothframe::smoothframe(const std::string& who, const arma::Col<double>& beta0r
     H.zeros(nordinates, m);
 }
 
-void smoothframe::setprior() {
+void frame::setprior() {
     B0inv = makeB0inv_(A0inv_, lam, kf, k, L);
     B0invb0 = B0inv * beta0r_;
 }
 
-void smoothframe::startdraw(const smoothcross& c, int n, arma::Col<double>& beta,
-                            double& s2) const {
+void frame::startdraw(const cross& c, int n, arma::Col<double>& beta,
+                      double& s2) const {
     const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, k, beta0r_, B0invb0, B0inv, nu0,
                                     d0, arma::zeros<arma::Col<double> >(k), 0.0, 0);
     beta = z.betadraw;
     s2 = z.s2draw;
 }
 
-arma::Col<double> smoothframe::startdraw(const smoothcross& c, int n,
-                                         arma::Col<double>& beta) const {
+arma::Col<double> frame::startdraw(const cross& c, int n,
+                                   arma::Col<double>& beta) const {
     double s2 = 0.0;
     startdraw(c, n, beta, s2);
     arma::Col<double> scales(scalestore.n_rows);
@@ -174,14 +176,14 @@ arma::Col<double> smoothframe::startdraw(const smoothcross& c, int n,
     return scales;
 }
 
-void smoothframe::drawsmoothness(const arma::Col<double>& beta) {
+void frame::drawsmoothness(const arma::Col<double>& beta) {
     nu1.zeros(L);
     d1.zeros(L);
     lam.zeros(L);
     lamst = lamstgen_(beta, beta0ls, cholA0invls, kf, a0, b0, L, lamc, nu1, d1, lam);
 }
 
-void smoothframe::keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale) {
+void frame::keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale) {
     korvel::detail::pollinterrupt();
     if (g < n0) return;
     const arma::uword j = static_cast<arma::uword>(g - n0);
@@ -193,33 +195,33 @@ void smoothframe::keep(int g, const arma::Col<double>& beta, const arma::Col<dou
     d1store.col(j) = d1;
 }
 
-void smoothframe::printsmoothness() const {
+void frame::printsmoothness() const {
     sampling::print("this is lamst1", lamst);
     sampling::print("this is lam1", lam);
 }
 
-void smoothframe::printsweep(int g, const std::string& base,
-                             const arma::Col<double>& scales) const {
+void frame::printsweep(int g, const std::string& base,
+                       const arma::Col<double>& scales) const {
     sampling::printg(g);
-    smoothprintscales_("this is ", base, scales);
+    printscales("this is ", base, scales);
     printsmoothness();
 }
 
-void smoothframe::posteriormeans() {
+void frame::posteriormeans() {
     betastar = arma::mean(betastore, 1);
     scalestar = arma::mean(scalestore, 1);
     lamstar = arma::mean(lamstore, 1);
     lamststar = arma::mean(lamststore, 1);
 }
 
-void smoothframe::printmeans(const std::string& base) const {
+void frame::printmeans(const std::string& base) const {
     sampling::print("POSTERIOR MEAN");
-    smoothprintscales_("", base, scalestar);
+    printscales("", base, scalestar);
     sampling::print("lambast", lamststar);
     sampling::print("lambda", lamstar);
 }
 
-double smoothframe::smoothordinate(int row) {
+double frame::smoothordinate(int row) {
     // r_g = sum over blocks of log Gamma(lamst*_j; nu1_jg/2, rate d1_jg/2).
     arma::Row<double> r(m, arma::fill::zeros);
     for (int j = 0; j < L; ++j)
@@ -227,37 +229,37 @@ double smoothframe::smoothordinate(int row) {
     return average(row, r);
 }
 
-void smoothframe::fixprior() {
+void frame::fixprior() {
     lam = lamstar;
     setprior();
 }
 
-double smoothframe::average(int row, const arma::Row<double>& lp) {
+double frame::average(int row, const arma::Row<double>& lp) {
     arma::Row<double> w;
     const double ordinate = pdfavg_(lp, w);
     if (row >= 0) H.row(row) = w;
     return ordinate;
 }
 
-double smoothframe::priorbeta() const { return pdfmvn1_(betastar, beta0r_, B0inv); }
+double frame::priorbeta() const { return pdfmvn1_(betastar, beta0r_, B0inv); }
 
-double smoothframe::priorlam() const {
+double frame::priorlam() const {
     double sum = 0.0;
     for (int j = 0; j < L; ++j) sum += pdfg1_(lamststar(j), a0(j) / 2.0, b0(j) / 2.0);
     return sum;
 }
 
-double smoothframe::priorscale(double s2) const { return pdfig1_(s2, nu0 / 2.0, d0 / 2.0); }
+double frame::priorscale(double s2) const { return pdfig1_(s2, nu0 / 2.0, d0 / 2.0); }
 
-double smoothframe::priorscales() const {
+double frame::priorscales() const {
     double sum = 0.0;
     for (arma::uword p = 0; p < scalestar.n_elem; ++p) sum += priorscale(scalestar(p));
     return sum;
 }
 
-double smoothframe::nse() const { return margnse_(H, sampling::nselags); }
+double frame::nse() const { return margnse_(H, sampling::nselags); }
 
-void smoothframe::fill(zelreg& r) const {
+void frame::fill(zelreg& r) const {
     r.beta = betastore;
     r.lam = lamstore;
     r.lambda = lamstar;
@@ -268,8 +270,10 @@ void smoothframe::fill(zelreg& r) const {
     r.d0_ = d0;
 }
 
-void smoothframe::fillt(zelreg& r, double nu) const {
+void frame::fillt(zelreg& r, double nu) const {
     fill(r);
     r.tau2 = scalestore;
-    r.s2 = smoothtvariance_(scalestore, nu);
+    r.s2 = tvariance(scalestore, nu);
 }
+
+}  // namespace smoothing

@@ -3,27 +3,28 @@
 // smoothness, coefficients, variance(s), smoothness precisions.  Marginal
 // likelihood: smoothness ordinate from the main run, variance ordinate from a
 // reduced run at lam*, exact coefficient ordinate.
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
+
+namespace smoothing {
 
 namespace {
 const int gaussprintevery = 10000;  // sweeps between progress blocks
-}
 
 // The whole run on the given parts; the start draw uses the cross-products
 // of all n rows.
-zelreg smoothgaussrun_(smoothframe& f, const smoothcross& whole, int n,
-                       const std::vector<smoothpart>& parts) {
+zelreg gaussrun(frame& f, const cross& whole, int n,
+                const std::vector<datapart>& parts) {
     double unused = 0.0;
 
     arma::Col<double> beta;
     arma::Col<double> s2 = f.startdraw(whole, n, beta);
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
-        smoothsweep_(parts, f, beta, s2);
+        mainsweep(parts, f, beta, s2);
         if (sampling::report(g, gaussprintevery)) {
             sampling::printg(g);
             sampling::print("this is beta1", beta);
-            smoothprintscales_("this is ", "s2", s2);
+            printscales("this is ", "s2", s2);
             f.printsmoothness();
             sampling::print(sampling::asterisks);
         }
@@ -40,16 +41,20 @@ zelreg smoothgaussrun_(smoothframe& f, const smoothcross& whole, int n,
     f.fixprior();
     // Reduced run at lam*, continuing from the last variance(s) of the main run.
     r.pdfs2 = f.reducedrun(1, [&](int) {
-        beta = smoothpartsbeta_(parts, s2, f, f.betastar, 0, unused);
-        return smoothscalestep_(parts, beta, f, s2, true, f.scalestar);
+        beta = partsbeta(parts, s2, f, f.betastar, 0, unused);
+        return scalestep(parts, beta, f, s2, true, f.scalestar);
     });
     // Exact coefficient ordinate at (s2*, lam*); its draw is discarded.
-    smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, r.pdfb);
-    smoothmarginal_(r, parts, f, NA_REAL, r.priors2, r.pdfs2);
+    partsbeta(parts, f.scalestar, f, f.betastar, 1, r.pdfb);
+    marginal(r, parts, f, NA_REAL, r.priors2, r.pdfs2);
     f.fill(r);
     r.s2 = f.scalestore;
     return r;
 }
+
+}  // namespace
+
+}  // namespace smoothing
 
 zelreg gaussregnclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                        arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
@@ -59,12 +64,12 @@ zelreg gaussregnclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doubl
                        double s2mean, double s2sd, arma::Col<double> lam0,
                        arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
     const std::string who = "gaussregnclamk_";
-    smoothcheckdata_(y, X, beta0r_, who);
-    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                  lamc, n0, m, 1, 2);
+    smoothing::checkdata(y, X, beta0r_, who);
+    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                       lamc, n0, m, 1, 2);
     const int n = static_cast<int>(y.n_elem);
-    const std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
-    return smoothgaussrun_(f, parts[0].c, n, parts);
+    const std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
+    return smoothing::gaussrun(f, parts[0].c, n, parts);
 }
 
 zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
@@ -75,12 +80,12 @@ zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
                         double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
                         arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
     const std::string who = "gaussregnclamk1_";
-    smoothcheckdata_(y, X, beta0r_, who);
-    smoothchecksplit_(nsplit, y.n_elem, who);
-    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                  lamc, n0, m, 2, 2);
-    const smoothcross whole = smoothcrossprod_(X, y);
-    const std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
+    smoothing::checkdata(y, X, beta0r_, who);
+    smoothing::checksplit(nsplit, y.n_elem, who);
+    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                       lamc, n0, m, 2, 2);
+    const smoothing::cross whole = smoothing::crossprod(X, y);
+    const std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
     X.reset();  // the parts hold the rows from here on
-    return smoothgaussrun_(f, whole, static_cast<int>(y.n_elem), parts);
+    return smoothing::gaussrun(f, whole, static_cast<int>(y.n_elem), parts);
 }

@@ -5,23 +5,24 @@
 // smoothness ordinate averaged over the main run, exact ordinates of the
 // variance (coefficients integrated out) and of the coefficients, so no
 // reduced run.
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 
 #include <stdexcept>
 #include <string>
 
+namespace smoothing {
+
 namespace {
 const int jointprintevery = 15000;  // sweeps between progress blocks
-}
 
 // Smoothness step given the joint draw (beta, s2): with the prior covariance
 // scaled by s2, lamst_j ~ Gamma((k_j + a0_j)/2, rate (Q_j/(s2 lamc_j) + b0_j)/2),
 // Q_j = |R_j (beta_j - b0_j)|^2, which is lamstgen_ with the divisors
 // s2 lamc_j; lam_j = lamst_j / lamc_j.
-void smoothjointsmoothness_(smoothframe& f, const smoothblocks& b,
-                            const arma::Col<double>& beta, double s2) {
+void jointsmoothness(frame& f, const priorblocks& b,
+                     const arma::Col<double>& beta, double s2) {
     arma::Col<double> scaled(f.L, arma::fill::zeros);
     f.nu1.zeros(f.L);
     f.d1.zeros(f.L);
@@ -33,15 +34,15 @@ void smoothjointsmoothness_(smoothframe& f, const smoothblocks& b,
 // The whole run; returns beta, s2, lam, B0inv (at lam*), loglik, priorbeta,
 // priors2, pdflam, pdfs2, pdfb and nse.  The caller adds the smoothness
 // priors, the remaining members and logmarg.
-zelreg smoothjointrun_(smoothframe& f, const smoothblocks& b, const arma::Col<double>& y,
-                       const arma::Mat<double>& X, const arma::Col<double>& beta0r_) {
+zelreg jointrun(frame& f, const priorblocks& b, const arma::Col<double>& y,
+                const arma::Mat<double>& X, const arma::Col<double>& beta0r_) {
     const int n = static_cast<int>(y.n_elem);
-    const smoothcross c = smoothcrossprod_(X, y);
+    const cross c = crossprod(X, y);
     arma::Col<double> beta, s2(1);
     for (int g = 0; g < f.n0 + f.m; ++g) {
         f.setprior();
         f.startdraw(c, n, beta, s2(0));  // the joint conjugate draw, flag 0
-        smoothjointsmoothness_(f, b, beta, s2(0));
+        jointsmoothness(f, b, beta, s2(0));
         if (sampling::report(g, jointprintevery)) {
             f.printsweep(g, "s2", s2);
             sampling::print(sampling::asterisks);
@@ -74,34 +75,12 @@ zelreg smoothjointrun_(smoothframe& f, const smoothblocks& b, const arma::Col<do
     return r;
 }
 
-zelreg gaussregclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
-                      arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
-                      arma::field<arma::Mat<double> >, arma::Mat<double>,
-                      arma::field<arma::Mat<double> >,
-                      arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
-                      double s2mean, double s2sd, arma::Col<double> lam0,
-                      arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
-    const std::string who = "gaussregclamk_";
-    smoothcheckdata_(y, X, beta0r_, who);
-    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                  lamc, n0, m, 1, 1);
-    const smoothblocks b{beta0ls, cholA0invls, kf, lamc};
-    zelreg r = smoothjointrun_(f, b, y, X, beta0r_);
-    r.lambda = f.lamstar;
-    r.a0_ = f.a0;
-    r.b0_ = f.b0;
-    r.v0_ = f.nu0;
-    r.d0_ = f.d0;
-    r.priorlam = f.priorlam();
-    r.logmarg = smoothlogmarg_({r.priorbeta, r.priors2, r.priorlam, r.loglik},
-                               {r.pdfs2, r.pdfb, r.pdflam});
-    return r;
-}
+}  // namespace
 
-smoothblocks smoothtwoblocks_(const arma::Col<double>& beta0r_,
-                              const arma::field<arma::Mat<double> >& A0invls,
-                              const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
-                              const arma::Col<double>& lamc, const std::string& who) {
+priorblocks twoblocks(const arma::Col<double>& beta0r_,
+                      const arma::field<arma::Mat<double> >& A0invls,
+                      const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
+                      const arma::Col<double>& lamc, const std::string& who) {
     if (lam0.n_elem < 2 || lamsd.n_elem != lam0.n_elem)
         throw std::invalid_argument(who + ": lam0 and lamsd need two or more elements, as many "
                                     "in each");
@@ -109,7 +88,7 @@ smoothblocks smoothtwoblocks_(const arma::Col<double>& beta0r_,
         throw std::invalid_argument(who + ": A0invls needs the base precisions of two blocks");
     if (lamc.n_elem < 2)
         throw std::invalid_argument(who + ": lam0, lamsd and lamc need two elements each");
-    smoothblocks b;
+    priorblocks b;
     b.beta0ls.set_size(2);
     b.chol.set_size(2);
     b.kf.set_size(2);
@@ -133,8 +112,8 @@ smoothblocks smoothtwoblocks_(const arma::Col<double>& beta0r_,
     return b;
 }
 
-void smoothfilltwoblocks_(zelreg& r, const smoothframe& f, const arma::Col<double>& lam0,
-                          const arma::Col<double>& lamsd) {
+void filltwoblocks(zelreg& r, const frame& f, const arma::Col<double>& lam0,
+                   const arma::Col<double>& lamsd) {
     r.lambda0 = f.lamstar(0);
     r.lambda1 = f.lamstar(1);
     // The converted priors of every element given, although two are used.
@@ -143,19 +122,45 @@ void smoothfilltwoblocks_(zelreg& r, const smoothframe& f, const arma::Col<doubl
     r.priorlam1 = pdfg1_(f.lamststar(1), f.a0(1) / 2.0, f.b0(1) / 2.0);
 }
 
+}  // namespace smoothing
+
+zelreg gaussregclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                      arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
+                      arma::field<arma::Mat<double> >, arma::Mat<double>,
+                      arma::field<arma::Mat<double> >,
+                      arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
+                      double s2mean, double s2sd, arma::Col<double> lam0,
+                      arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
+    const std::string who = "gaussregclamk_";
+    smoothing::checkdata(y, X, beta0r_, who);
+    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                       lamc, n0, m, 1, 1);
+    const smoothing::priorblocks b{beta0ls, cholA0invls, kf, lamc};
+    zelreg r = smoothing::jointrun(f, b, y, X, beta0r_);
+    r.lambda = f.lamstar;
+    r.a0_ = f.a0;
+    r.b0_ = f.b0;
+    r.v0_ = f.nu0;
+    r.d0_ = f.d0;
+    r.priorlam = f.priorlam();
+    r.logmarg = smoothing::logmarginal({r.priorbeta, r.priors2, r.priorlam, r.loglik},
+                                       {r.pdfs2, r.pdfb, r.pdflam});
+    return r;
+}
+
 zelreg gaussregclam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                       arma::Mat<double> A0inv_, arma::field<arma::Mat<double> >,
                       arma::field<arma::Mat<double> > A0invls, double s2mean, double s2sd,
                       arma::Col<double> lam0, arma::Col<double> lamsd, arma::Col<double> lamc,
                       int n0, int m) {
     const std::string who = "gaussregclam2_";
-    smoothcheckdata_(y, X, beta0r_, who);
-    const smoothblocks b = smoothtwoblocks_(beta0r_, A0invls, lam0, lamsd, lamc, who);
-    smoothframe f(who, beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, s2mean, s2sd, lam0.head(2),
-                  lamsd.head(2), b.lamc, n0, m, 1, 1);
-    zelreg r = smoothjointrun_(f, b, y, X, beta0r_);
-    smoothfilltwoblocks_(r, f, lam0, lamsd);
-    r.logmarg = smoothlogmarg_({r.priorbeta, r.priors2, r.priorlam0, r.priorlam1, r.loglik},
-                               {r.pdfs2, r.pdfb, r.pdflam});
+    smoothing::checkdata(y, X, beta0r_, who);
+    const smoothing::priorblocks b = smoothing::twoblocks(beta0r_, A0invls, lam0, lamsd, lamc, who);
+    smoothing::frame f(who, beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, s2mean, s2sd, lam0.head(2),
+                       lamsd.head(2), b.lamc, n0, m, 1, 1);
+    zelreg r = smoothing::jointrun(f, b, y, X, beta0r_);
+    smoothing::filltwoblocks(r, f, lam0, lamsd);
+    r.logmarg = smoothing::logmarginal({r.priorbeta, r.priors2, r.priorlam0, r.priorlam1, r.loglik},
+                                       {r.pdfs2, r.pdfb, r.pdflam});
     return r;
 }

@@ -6,19 +6,21 @@
 // smoothness ordinate from the main run, scale ordinate from reduced run 1
 // at lam*, coefficient ordinate from reduced run 2 at (lam*, tau2*); both
 // reduced runs continue the chain.
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
+
+namespace smoothing {
 
 namespace {
 const int tprintevery = 15000;  // sweeps between progress blocks
 }
 
-zelreg smoothtrun_(smoothframe& f, std::vector<smoothpart>& parts, double nu,
-                   const smoothtsettings& s, arma::Col<double> beta, arma::Col<double> tau2) {
+zelreg trun(frame& f, std::vector<datapart>& parts, double nu,
+            const tsettings& s, arma::Col<double> beta, arma::Col<double> tau2) {
     double unused = 0.0;
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
-        smoothweighparts_(parts, beta, tau2, nu);
-        smoothsweep_(parts, f, beta, tau2);
+        weighparts(parts, beta, tau2, nu);
+        mainsweep(parts, f, beta, tau2);
         if (s.printing && sampling::report(g, tprintevery)) {
             f.printsweep(g, "tau2", tau2);
             sampling::print(sampling::asterisks);
@@ -39,21 +41,23 @@ zelreg smoothtrun_(smoothframe& f, std::vector<smoothpart>& parts, double nu,
     f.fixprior();
     // Reduced run 1 at lam*, from the last beta and scales of the main run.
     r.pdftau2 = f.reducedrun(first, [&](int) {
-        smoothweighparts_(parts, beta, tau2, nu);
-        beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
-        return smoothscalestep_(parts, beta, f, tau2, true, f.scalestar);
+        weighparts(parts, beta, tau2, nu);
+        beta = partsbeta(parts, tau2, f, f.betastar, 0, unused);
+        return scalestep(parts, beta, f, tau2, true, f.scalestar);
     });
     // Reduced run 2 at (lam*, tau2*), from the last beta of reduced run 1.
     r.pdfb = f.reducedrun(first + 1, [&](int) {
         double ordinate = 0.0;
-        smoothweighparts_(parts, beta, f.scalestar, nu);
-        beta = smoothpartsbeta_(parts, f.scalestar, f, f.betastar, 1, ordinate);
+        weighparts(parts, beta, f.scalestar, nu);
+        beta = partsbeta(parts, f.scalestar, f, f.betastar, 1, ordinate);
         return ordinate;
     });
-    smoothmarginal_(r, parts, f, nu, r.priortau2, r.pdftau2);
+    marginal(r, parts, f, nu, r.priortau2, r.pdftau2);
     f.fillt(r, nu);
     return r;
 }
+
+}  // namespace smoothing
 
 zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
@@ -64,15 +68,15 @@ zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
                         arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
                         int m) {
     const std::string who = "tregnufixedlamk_";
-    smoothcheckdata_(y, X, beta0r_, who);
-    smoothchecknu_(nu, who);
-    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                  lamc, n0, m, 1, 3);
+    smoothing::checkdata(y, X, beta0r_, who);
+    smoothing::checknu(nu, who);
+    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                       lamc, n0, m, 1, 3);
     const int n = static_cast<int>(y.n_elem);
-    std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
+    std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
     arma::Col<double> beta;
     const arma::Col<double> tau2 = f.startdraw(parts[0].c, n, beta);
-    return smoothtrun_(f, parts, nu, smoothtsettings(), beta, tau2);
+    return smoothing::trun(f, parts, nu, smoothing::tsettings(), beta, tau2);
 }
 
 zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
@@ -84,17 +88,17 @@ zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
                          arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
                          int m) {
     const std::string who = "tregnufixedlamk1_";
-    smoothcheckdata_(y, X, beta0r_, who);
-    smoothchecksplit_(nsplit, y.n_elem, who);
-    smoothchecknu_(nu, who);
-    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                  lamc, n0, m, 2, 3);
+    smoothing::checkdata(y, X, beta0r_, who);
+    smoothing::checksplit(nsplit, y.n_elem, who);
+    smoothing::checknu(nu, who);
+    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                       lamc, n0, m, 2, 3);
     arma::Col<double> beta;
     const arma::Col<double> tau2 =
-        f.startdraw(smoothcrossprod_(X, y), static_cast<int>(y.n_elem), beta);
-    std::vector<smoothpart> parts = smoothparts_(y, X, nsplit);
+        f.startdraw(smoothing::crossprod(X, y), static_cast<int>(y.n_elem), beta);
+    std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
     X.reset();  // the parts hold the rows from here on
-    smoothtsettings s;
+    smoothing::tsettings s;
     s.announce = false;
-    return smoothtrun_(f, parts, nu, s, beta, tau2);
+    return smoothing::trun(f, parts, nu, s, beta, tau2);
 }

@@ -4,7 +4,7 @@
 // an additive covariate design built from raw covariates.  The sweeps, the
 // reduced runs and the marginal likelihood are those of the common-scale
 // Student-t run.
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
 #include "splines/splines.h"
 
 #include <stdexcept>
@@ -28,13 +28,13 @@ arma::Col<double> lsstart(const arma::Col<double>& y, const arma::Mat<double>& X
 
 // The run of a one-scale design from the least-squares start; H holds the two
 // reduced-run rows.
-zelreg lsrun(smoothframe& f, arma::Col<double> y, arma::Mat<double> X, double nu,
-             smoothtsettings s, const std::string& who) {
+zelreg lsrun(smoothing::frame& f, arma::Col<double> y, arma::Mat<double> X, double nu,
+             smoothing::tsettings s, const std::string& who) {
     arma::Col<double> beta;
     const arma::Col<double> tau2 = lsstart(y, X, who, beta);
-    std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
+    std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
     s.smoothnse = false;
-    return smoothtrun_(f, parts, nu, s, beta, tau2);
+    return smoothing::trun(f, parts, nu, s, beta, tau2);
 }
 
 }  // namespace
@@ -45,12 +45,12 @@ zelreg tregnufixedlam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
                         arma::Col<double> lam0, arma::Col<double> lamsd, arma::Col<double> lamc,
                         double nu, int n0, int m) {
     const std::string who = "tregnufixedlam2_";
-    smoothcheckdata_(y, X, beta0r_, who);
-    smoothchecknu_(nu, who);
-    const smoothblocks b = smoothtwoblocks_(beta0r_, A0invls, lam0, lamsd, lamc, who);
-    smoothframe f(who, beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, s2mean, s2sd, lam0.head(2),
-                  lamsd.head(2), b.lamc, n0, m, 1, 2);
-    smoothtsettings quiet;
+    smoothing::checkdata(y, X, beta0r_, who);
+    smoothing::checknu(nu, who);
+    const smoothing::priorblocks b = smoothing::twoblocks(beta0r_, A0invls, lam0, lamsd, lamc, who);
+    smoothing::frame f(who, beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, s2mean, s2sd, lam0.head(2),
+                       lamsd.head(2), b.lamc, n0, m, 1, 2);
+    smoothing::tsettings quiet;
     quiet.printing = false;
     zelreg r = lsrun(f, std::move(y), std::move(X), nu, quiet, who);
 
@@ -59,10 +59,10 @@ zelreg tregnufixedlam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
     const double pdflam = r.pdflam;
     r.pdflam = r.priorlam = r.v0_ = r.d0_ = NA_REAL;
     r.lambda.reset();
-    smoothfilltwoblocks_(r, f, lam0, lamsd);
+    smoothing::filltwoblocks(r, f, lam0, lamsd);
     r.logmarg =
-        smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam0, r.priorlam1, r.priortau2},
-                       {pdflam, r.pdftau2, r.pdfb});
+        smoothing::logmarginal({r.loglik, r.priorbeta, r.priorlam0, r.priorlam1, r.priortau2},
+                               {pdflam, r.pdftau2, r.pdfb});
     return r;
 }
 
@@ -72,15 +72,15 @@ zelreg tregnufixedlamk0_(arma::Col<double> y, arma::Mat<double> W0, arma::Mat<do
                          arma::Col<double> lam0, arma::Col<double> lamsd,
                          arma::Col<double> lamc, double nu, int n0, int m) {
     const std::string who = "tregnufixedlamk0_";
-    smoothchecknu_(nu, who);
+    smoothing::checknu(nu, who);
     if (W0.n_rows != y.n_elem || W.n_rows != y.n_elem)
         throw std::invalid_argument(who + ": W0 and W need one row per element of y");
     if (nknots.n_elem < W.n_cols || quantflag.n_elem < W.n_cols)
         throw std::invalid_argument(who + ": nknots and quantflag need one entry per column of W");
     zelreg d = makebasisdatOU_(std::move(W0), std::move(W), nknots, quantflag, beta0);
-    smoothframe f(who, d.beta0r_, d.beta0ls, d.A0inv_, d.cholA0invls, d.kf, s2mean, s2sd, lam0,
-                  lamsd, lamc, n0, m, 1, 2);
-    smoothtsettings s;
+    smoothing::frame f(who, d.beta0r_, d.beta0ls, d.A0inv_, d.cholA0invls, d.kf, s2mean, s2sd, lam0,
+                       lamsd, lamc, n0, m, 1, 2);
+    smoothing::tsettings s;
     s.announce = false;
     return lsrun(f, std::move(y), std::move(d.X), nu, s, who);
 }

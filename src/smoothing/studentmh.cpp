@@ -12,7 +12,7 @@
 // q(psi*)] / E2[alpha(psi*, psi)], E1 over reduced run 1 at lam*, E2 over the
 // proposals of reduced run 2 at (lam*, psi*), which also averages
 // p(beta* | psi*, lam*, y).
-#include "smoothing/smoothing.h"
+#include "smoothing/internal.h"
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 #include "rexchange/rexchange.h"
@@ -91,16 +91,16 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
                           arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
                           int m) {
     const std::string who = "tregnufixedlamkMH_";
-    smoothcheckdata_(y, X, beta0r_, who);
-    smoothchecknu_(nu, who);
+    smoothing::checkdata(y, X, beta0r_, who);
+    smoothing::checknu(nu, who);
     // Rows of H: smoothness and coefficient weights, numerator and
     // denominator terms of the psi ordinate.
-    smoothframe f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                  lamc, n0, m, 1, 4);
+    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
+                       lamc, n0, m, 1, 4);
     const psisteps step(who, nu, s2mean, s2sd);  // the first random numbers of the run
     const int n = static_cast<int>(y.n_elem);
-    std::vector<smoothpart> parts = smoothparts_(std::move(y), std::move(X));
-    smoothpart& part = parts[0];
+    std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
+    smoothing::datapart& part = parts[0];
 
     // The joint start draw only advances the stream; the start is the
     // least-squares fit with psi = 0.
@@ -117,9 +117,9 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
         const arma::Col<double> e = part.y - part.X * beta;
         psi = step.draw(e, psi, mainnewton, 0.0, 0, unused);
         tau2(0) = std::exp(psi);
-        smoothweighpart_(part, e, tau2(0), nu);
+        smoothing::weighpart(part, e, tau2(0), nu);
         f.setprior();
-        beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
+        beta = smoothing::partsbeta(parts, tau2, f, f.betastar, 0, unused);
         f.drawsmoothness(beta);
         if (sampling::report(g, mhprintevery)) {
             f.printsweep(g, "tau2", tau2);
@@ -146,28 +146,28 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
         const arma::Col<double> e = part.y - part.X * beta;
         psi = step.draw(e, psi, reducednewton, psistar, 1, num(i));
         tau2(0) = std::exp(psi);
-        smoothweighpart_(part, e, tau2(0), nu);
-        beta = smoothpartsbeta_(parts, tau2, f, f.betastar, 0, unused);
+        smoothing::weighpart(part, e, tau2(0), nu);
+        beta = smoothing::partsbeta(parts, tau2, f, f.betastar, 0, unused);
     }
     // Reduced run 2 at (lam*, psi*), from the last beta of reduced run 1.
     r.pdfb = f.reducedrun(1, [&](int i) {
         const arma::Col<double> e = part.y - part.X * beta;
         den(i) = step.denominator(e, psistar);
-        smoothweighpart_(part, e, tau2star(0), nu);
+        smoothing::weighpart(part, e, tau2star(0), nu);
         double ordinate = 0.0;
-        beta = smoothpartsbeta_(parts, tau2star, f, f.betastar, 1, ordinate);
+        beta = smoothing::partsbeta(parts, tau2star, f, f.betastar, 1, ordinate);
         return ordinate;
     });
     f.H.row(2) = num;
     f.H.row(3) = den;
     r.pdfpsi = std::log(arma::mean(num) / arma::mean(den));
 
-    r.loglik = smoothloglik_(parts, f.betastar, tau2star, nu);
+    r.loglik = smoothing::loglikelihood(parts, f.betastar, tau2star, nu);
     r.priorbeta = f.priorbeta();
     r.priorpsi = step.prior(psistar);
     r.priorlam = f.priorlam();
-    r.logmarg = smoothlogmarg_({r.loglik, r.priorbeta, r.priorlam, r.priorpsi},
-                               {r.pdflam, r.pdfpsi, r.pdfb});
+    r.logmarg = smoothing::logmarginal({r.loglik, r.priorbeta, r.priorlam, r.priorpsi},
+                                       {r.pdflam, r.pdfpsi, r.pdfb});
     r.nse = margmhnse_(f.H, arma::Col<int>{1, 1, 1, -1}, sampling::nselags);
     f.fillt(r, nu);
     r.psi = psistore;

@@ -6,13 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-arma::uword checksize_(int n, const char* routine) {
-    if (n < 0)
-        throw std::invalid_argument(std::string(routine) +
-                                    ": a size or count must not be negative (got " +
-                                    std::to_string(n) + ")");
-    return static_cast<arma::uword>(n);
-}
+using korvel::detail::checksize;
 
 int rows_(arma::Mat<double> x) { return static_cast<int>(x.n_rows); }
 int rows_(arma::Col<double> x) { return static_cast<int>(x.n_rows); }
@@ -22,53 +16,53 @@ int cols_(arma::Mat<double> x) { return static_cast<int>(x.n_cols); }
 int cols_(arma::Col<double>) { return 1; }
 
 arma::Col<double> zeros_(int n) {
-    return arma::Col<double>(checksize_(n, "zeros_()"), arma::fill::zeros);
+    return arma::Col<double>(checksize(n, "zeros_()"), arma::fill::zeros);
 }
 
 arma::Row<double> zerosr_(int n) {
-    return arma::Row<double>(checksize_(n, "zerosr_()"), arma::fill::zeros);
+    return arma::Row<double>(checksize(n, "zerosr_()"), arma::fill::zeros);
 }
 
 arma::Mat<double> zeros_(int r, int c) {
-    return arma::Mat<double>(checksize_(r, "zeros_()"), checksize_(c, "zeros_()"),
+    return arma::Mat<double>(checksize(r, "zeros_()"), checksize(c, "zeros_()"),
                              arma::fill::zeros);
 }
 
 arma::Col<double> ones_(int n) {
-    return arma::Col<double>(checksize_(n, "ones_()"), arma::fill::ones);
+    return arma::Col<double>(checksize(n, "ones_()"), arma::fill::ones);
 }
 
 arma::Row<double> onesr_(int n) {
-    return arma::Row<double>(checksize_(n, "onesr_()"), arma::fill::ones);
+    return arma::Row<double>(checksize(n, "onesr_()"), arma::fill::ones);
 }
 
 arma::Mat<double> ones_(int r, int c) {
-    return arma::Mat<double>(checksize_(r, "ones_()"), checksize_(c, "ones_()"),
+    return arma::Mat<double>(checksize(r, "ones_()"), checksize(c, "ones_()"),
                              arma::fill::ones);
 }
 
 arma::Mat<double> eye_(int n) {
-    const arma::uword size = checksize_(n, "eye_()");
+    const arma::uword size = checksize(n, "eye_()");
     return arma::Mat<double>(size, size, arma::fill::eye);
 }
 
 arma::Mat<std::complex<double> > eyecx_(int n) {
-    const arma::uword size = checksize_(n, "eyecx_()");
+    const arma::uword size = checksize(n, "eyecx_()");
     return arma::Mat<std::complex<double> >(size, size, arma::fill::eye);
 }
 
 // Armadillo's linspace: element i is a + i*(b - a)/(n - 1), the last is b
 // itself, and a single value is b.
 arma::Mat<double> seqa_(double a, double b, int n) {
-    return arma::linspace<arma::Mat<double> >(a, b, checksize_(n, "seqa_()"));
+    return arma::linspace<arma::Mat<double> >(a, b, checksize(n, "seqa_()"));
 }
 
 arma::Col<double> seqav_(double a, double b, int n) {
-    return arma::linspace<arma::Col<double> >(a, b, checksize_(n, "seqav_()"));
+    return arma::linspace<arma::Col<double> >(a, b, checksize(n, "seqav_()"));
 }
 
 arma::Col<int> seqa_(int a, int b, int n) {
-    const arma::uword size = checksize_(n, "seqa_()");
+    const arma::uword size = checksize(n, "seqa_()");
     arma::Col<int> out(size);
     if (size == 0) return out;
     out(size - 1) = b;
@@ -102,15 +96,15 @@ arma::Col<T> runningseq(T a, T b, arma::uword n, const char* routine) {
 }
 
 arma::Col<int> seqaby_(int a, int b, int n) {
-    return runningseq(a, b, checksize_(n, "seqaby_()"), "seqaby_()");
+    return runningseq(a, b, checksize(n, "seqaby_()"), "seqaby_()");
 }
 
 arma::Col<double> seqaby_(double a, double b, int n) {
-    return runningseq(a, b, checksize_(n, "seqaby_()"), "seqaby_()");
+    return runningseq(a, b, checksize(n, "seqaby_()"), "seqaby_()");
 }
 
 arma::Col<int> seqai_(int a, int b, int n) {
-    const arma::uword size = checksize_(n, "seqai_()");
+    const arma::uword size = checksize(n, "seqai_()");
     if (size == 0) return arma::Col<int>();
     return runningseq(a, b, size, "seqai_()");
 }

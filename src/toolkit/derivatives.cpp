@@ -1,7 +1,7 @@
 // Forward-difference gradients, Hessians and Jacobians with a relative step
 // per parameter.  Each raw step h is replaced by the difference actually
 // representable at the value v, (v + h) - v, which is also the divisor.
-#include "toolkit/toolkit.h"
+#include "toolkit/internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,7 @@ void gradientinto(V& out, zelcsaobjective f, const arma::Col<double>& x, const z
 }
 
 void gradp_(arma::Row<double>& g, zelcsaobjective f, arma::Col<double> x, zelcsa o) {
-    gradientinto(g, f, x, o, allpositions_(x.n_elem));
+    gradientinto(g, f, x, o, toolkit::allpositions(x.n_elem));
 }
 
 void gradp_(arma::Row<double>& g, zelcsaobjective f, arma::Col<double> x, zelcsa o,
@@ -57,7 +57,7 @@ void gradp_(arma::Row<double>& g, zelcsaobjective f, arma::Col<double> x, zelcsa
 
 arma::Col<double> gradp_(zelcsaobjective f, arma::Col<double> x, zelcsa o) {
     arma::Col<double> g(x.n_elem);
-    gradientinto(g, f, x, o, allpositions_(x.n_elem));
+    gradientinto(g, f, x, o, toolkit::allpositions(x.n_elem));
     return g;
 }
 
@@ -115,7 +115,7 @@ void bundlehessian(arma::Mat<double>& H, zelcsaobjective f, const arma::Col<doub
 }
 
 void hessp_(arma::Mat<double>& H, zelcsaobjective f, arma::Col<double> x, zelcsa o) {
-    bundlehessian(H, f, x, o, allpositions_(x.n_elem));
+    bundlehessian(H, f, x, o, toolkit::allpositions(x.n_elem));
 }
 
 void hessp_(arma::Mat<double>& H, zelcsaobjective f, arma::Col<double> x, zelcsa o,

@@ -48,7 +48,7 @@ arma::Mat<double> matinverse_(arma::Mat<double> A, arma::Mat<double> B, arma::Ma
 }
 
 arma::Mat<double> matinverse3(int n, double s, arma::Mat<double> X, arma::Mat<double> B) {
-    const arma::uword size = checksize_(n, "matinverse3()");
+    const arma::uword size = korvel::detail::checksize(n, "matinverse3()");
     const arma::Mat<double> P = s * X;
     const arma::Mat<double> S = B + X.t() * P;
     const arma::Mat<double> R = mult_(P, arma::inv(S), P.t());

@@ -1,6 +1,6 @@
 // Backtracking line searches with quadratic, then cubic interpolation of the
 // objective along the direction p.
-#include "toolkit/toolkit.h"
+#include "toolkit/internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +80,7 @@ void linesearchover(arma::Col<double>& xold, double fold, arma::Col<double>& g,
 void linesearch(arma::Col<double>& xold, double fold, arma::Col<double>& g,
                 arma::Col<double>& p, arma::Col<double>& x, double& f, double stpmax,
                 bool& check, double (*func)(arma::Col<double>)) {
-    linesearchover(xold, fold, g, p, x, f, stpmax, check, func, allpositions_(xold.n_elem));
+    linesearchover(xold, fold, g, p, x, f, stpmax, check, func, toolkit::allpositions(xold.n_elem));
 }
 
 void linesearchp(arma::Col<double>& xold, double fold, arma::Col<double>& g,

@@ -92,11 +92,11 @@ arma::Mat<double> lagmat_(arma::Mat<double> x, int p) {
 }
 
 arma::Mat<double> repcol_(arma::Col<double> x, int m) {
-    return x * arma::Mat<double>(1, checksize_(m, "repcol_()"), arma::fill::ones);
+    return x * arma::Mat<double>(1, korvel::detail::checksize(m, "repcol_()"), arma::fill::ones);
 }
 
 arma::Mat<double> reprow_(arma::Row<double> x, int m) {
-    return arma::Mat<double>(checksize_(m, "reprow_()"), 1, arma::fill::ones) * x;
+    return arma::Mat<double>(korvel::detail::checksize(m, "reprow_()"), 1, arma::fill::ones) * x;
 }
 
 arma::Col<double> diag_(arma::Mat<double> x) { return arma::diagvec(x); }

@@ -135,5 +135,13 @@ void pollinterrupt() {
         throw Rcpp::internal::InterruptedException();
 }
 
+arma::uword checksize(int n, const char* routine) {
+    if (n < 0)
+        throw std::invalid_argument(std::string(routine) +
+                                    ": a size or count must not be negative (got " +
+                                    std::to_string(n) + ")");
+    return static_cast<arma::uword>(n);
+}
+
 }  // namespace detail
 }  // namespace korvel

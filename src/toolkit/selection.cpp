@@ -1,13 +1,17 @@
 // Index search and selection: positions of zeros and of values inside an
 // interval, selection by a companion vector, extraction and insertion,
 // interval numbers against cut points, group row ranges and permutations.
-#include "toolkit/toolkit.h"
+#include "toolkit/internal.h"
 
-arma::Col<unsigned int> allpositions_(arma::uword n) {
+namespace toolkit {
+
+arma::Col<unsigned int> allpositions(arma::uword n) {
     arma::Col<unsigned int> out(n);
     for (arma::uword i = 0; i < n; ++i) out(i) = i;
     return out;
 }
+
+}  // namespace toolkit
 
 arma::Col<unsigned int> findz_(arma::Col<double> x) { return arma::find(x == 0.0); }
 

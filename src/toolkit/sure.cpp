@@ -6,7 +6,7 @@
 arma::Mat<double> suremat_(arma::Mat<double> X, arma::Col<int> k) {
     const int T = static_cast<int>(X.n_rows);
     const int m = static_cast<int>(k.n_elem);
-    for (arma::uword e = 0; e < k.n_elem; ++e) checksize_(k(e), "suremat_()");
+    for (arma::uword e = 0; e < k.n_elem; ++e) korvel::detail::checksize(k(e), "suremat_()");
     const int K = sumc_(k);
     // Column offsets: equation e owns columns s(e) .. s(e + 1) - 1.
     const arma::Col<int> s = rbind_(0, arma::Col<int>(arma::cumsum(k)));

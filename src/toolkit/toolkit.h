@@ -15,10 +15,6 @@
 // Routines (declared below by topic).
 // ---------------------------------------------------------------------------
 
-// Checks a size or count given as int: a negative value is refused with an
-// error naming the routine; otherwise the value is returned as a size.
-arma::uword checksize_(int n, const char* routine);
-
 // --- Joins (joins.cpp) -----------------------------------------------------
 // rbind_ stacks vertically, cbind_ side by side; a 0-by-0 matrix operand
 // contributes nothing, an empty vector still has its one column (row).
@@ -113,7 +109,6 @@ arma::Col<int> maxindc_(arma::Mat<double> x);
 
 // --- Index search and selection (selection.cpp) ----------------------------
 // Positions are 0-based; catind_ numbers intervals from 1, catinds_ from 0.
-arma::Col<unsigned int> allpositions_(arma::uword n);  // 0, 1, ..., n - 1
 arma::Col<unsigned int> findz_(arma::Col<double> x);
 arma::Col<unsigned int> findnz_(arma::Col<double> x);
 arma::Col<unsigned int> findindge_(arma::Col<double> x, double lo, double hi);
@@ -269,6 +264,9 @@ namespace detail {
 void checkfinite(double x, const std::string& name);
 void checkfinite(const arma::Col<double>& x, const std::string& name);
 void checkfinite(const arma::Mat<double>& x, const std::string& name);
+// Checks a size or count given as int: a negative value is refused with an
+// error naming the routine; otherwise the value is returned as a size.
+arma::uword checksize(int n, const char* routine);
 // Refuse R's integer NA ("mz must not be missing: element 2 is NA").
 void checknotna(const arma::Col<int>& x, const std::string& name);
 // A derived setting (a shape, rate or scale) must be positive and finite with

@@ -20,7 +20,7 @@ namespace {
 // A part whose errors come from a two-component mixture of means and
 // variances, and its mixture state at the base measure (kappa, nu0, delta0).
 struct mixcase {
-    smoothpart part;
+    smoothing::datapart part;
     dpm::meanvarmix mix;
 };
 

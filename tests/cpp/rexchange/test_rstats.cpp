@@ -1,5 +1,5 @@
 #include "harness.h"
-#include "rexchange/rexchange.h"
+#include "rexchange/internal.h"
 
 namespace {
 
@@ -96,8 +96,8 @@ TEST(RexchangeRStats, PackageThatIsNotAttached) {
     EXPECT_EQ(failure([] { ineff_(arma::mat(10, 2, arma::fill::ones)); }), envmsg);
     EXPECT_EQ(failure([] { mcmc_(arma::mat(2, 10, arma::fill::ones)); }), envmsg);
     EXPECT_NO_THROW(quantile_(arma::vec{1, 2, 3}, arma::vec{0.5}));
-    EXPECT_EQ(failure([] { callr_("package:stats", "nosuchfunction", Rcpp::List()); }),
+    EXPECT_EQ(failure([] { rexchange::callr("package:stats", "nosuchfunction", Rcpp::List()); }),
               "Cannot convert object to a function: [type=NULL; target=CLOSXP, SPECIALSXP, or BUILTINSXP].");
-    EXPECT_EQ(failure([] { callr_("package:base", "pi", Rcpp::List()); }),
+    EXPECT_EQ(failure([] { rexchange::callr("package:base", "pi", Rcpp::List()); }),
               "Cannot convert object to a function: [type=double; target=CLOSXP, SPECIALSXP, or BUILTINSXP].");
 }

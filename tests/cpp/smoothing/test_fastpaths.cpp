@@ -3,6 +3,7 @@
 // the residual sum of squares from the cross-products.
 #include "smoothing_testing.h"
 #include "blocks/blocks.h"
+#include "smoothing/internal.h"
 
 #include <cmath>
 
@@ -47,7 +48,7 @@ TEST(SmoothingFastPaths, BandsEqualWeightedCopy) {
         const arma::uword n = c.X.n_rows;
         const arma::vec y = rh::vec("rnorm(" + std::to_string(n) + ")");
         const arma::vec w = rh::vec("sqrt(rchisq(" + std::to_string(n) + ", 5))");
-        const smoothbands b = smoothbands_(c.X);
+        const smoothing::rowbands b = smoothing::findbands(c.X);
         ASSERT_EQ(b.rows.size(), c.groups) << n;
         arma::uword covered = 0;
         for (std::size_t g = 0; g < b.rows.size(); ++g) {
@@ -58,7 +59,7 @@ TEST(SmoothingFastPaths, BandsEqualWeightedCopy) {
             EXPECT_EQ(arma::abs(outside).max(), 0.0);
         }
         EXPECT_EQ(covered, n);
-        const smoothcross fast = smoothcrossprod_(b, c.X, y, w);
+        const smoothing::cross fast = smoothing::crossprod(b, c.X, y, w);
         const arma::mat Xs = c.X.each_col() % w;
         const arma::vec ys = y % w;
         EXPECT_LT(relerror(fast.XtX, Xs.t() * Xs), 1e-10) << n;
@@ -82,16 +83,16 @@ TEST(SmoothingFastPaths, SsrEqualsResiduals) {
     for (double sd : {1.0, 0.1, 1e-9}) {
         const arma::vec y = fit + sd * scale * noise;
         for (bool weighted : {false, true}) {
-            std::vector<smoothpart> parts = smoothparts_(y, X);
-            smoothpart& p = parts[0];
+            std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X);
+            smoothing::datapart& p = parts[0];
             if (weighted) {
                 p.w = w;
-                p.c = smoothcrossprod_(p.bands, p.X, p.y, p.w);
+                p.c = smoothing::crossprod(p.bands, p.X, p.y, p.w);
             }
             arma::vec e = y - X * beta;
             if (weighted) e %= w;
             const double exact = arma::dot(e, e);
-            EXPECT_NEAR(smoothssr_(p, beta), exact, 1e-10 * exact) << sd << " " << weighted;
+            EXPECT_NEAR(smoothing::ssr(p, beta), exact, 1e-10 * exact) << sd << " " << weighted;
         }
     }
 }
@@ -103,13 +104,13 @@ TEST(SmoothingFastPaths, ScaleStepEqualsResidualPath) {
     const arma::vec beta = arma::solve(d.X, d.truth);
     for (double sd : {0.05, 1e-4}) {
         const arma::vec y = d.X * beta + sd * rh::vec("rnorm(400)");
-        const std::vector<smoothpart> parts = smoothparts_(y, d.X, d.nsplit);
-        smoothframe f("test", d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf, 1e-8, 1e-8,
-                      arma::vec{1.0, 1.0}, arma::vec{1.0, 1.0}, arma::vec{1.0, 1.0}, 0, 21, 2,
-                      2);
+        const std::vector<smoothing::datapart> parts = smoothing::makeparts(y, d.X, d.nsplit);
+        smoothing::frame f("test", d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf, 1e-8, 1e-8,
+                           arma::vec{1.0, 1.0}, arma::vec{1.0, 1.0}, arma::vec{1.0, 1.0}, 0, 21, 2,
+                           2);
         arma::vec s2(2);
         rh::set_seed(34);
-        smoothscalestep_(parts, beta, f, s2, false, arma::vec());
+        smoothing::scalestep(parts, beta, f, s2, false, arma::vec());
         rh::set_seed(34);
         double nu1 = 0.0, d1 = 0.0;
         for (std::size_t p = 0; p < 2; ++p) {

@@ -2,6 +2,7 @@
 // output lines, the t variance and the argument checks.
 #include "smoothing_testing.h"
 #include "blocks/blocks.h"
+#include "smoothing/internal.h"
 
 #include <cmath>
 #include <limits>
@@ -23,7 +24,7 @@ TEST(SmoothingCross, WeightedEqualsWeightedCopy) {
         const arma::mat X = n > 0 ? randmat(n, 7) : arma::mat(0, 7);
         const arma::vec y = rh::vec("rnorm(" + std::to_string(n) + ")");
         const arma::vec w = rh::vec("sqrt(rchisq(" + std::to_string(n) + ", 5))");
-        const smoothcross c = smoothcrossprod_(X, y, w);
+        const smoothing::cross c = smoothing::crossprod(X, y, w);
         const arma::mat Xs = X.each_col() % w;
         const arma::vec ys = y % w;
         ASSERT_EQ(c.XtX.n_rows, 7u);
@@ -36,9 +37,9 @@ TEST(SmoothingCross, WeightedEqualsWeightedCopy) {
 
 TEST(SmoothingCross, WeightedRefusesMismatchedRows) {
     const arma::mat X(5, 2, arma::fill::ones);
-    EXPECT_THROW(smoothcrossprod_(X, arma::vec(4, arma::fill::ones), arma::vec(5)),
+    EXPECT_THROW(smoothing::crossprod(X, arma::vec(4, arma::fill::ones), arma::vec(5)),
                  std::invalid_argument);
-    EXPECT_THROW(smoothcrossprod_(X, arma::vec(5, arma::fill::ones), arma::vec(6)),
+    EXPECT_THROW(smoothing::crossprod(X, arma::vec(5, arma::fill::ones), arma::vec(6)),
                  std::invalid_argument);
 }
 
@@ -58,7 +59,7 @@ TEST(SmoothingCross, DrawsEqualBlocksDraws) {
         double ours = -1.0, theirs = -1.0;
         rh::set_seed(3);
         const arma::vec d1 =
-            smoothbetadraw_(smoothcrossprod_(X, y), 0.7, B0invb0, B0inv, star, flag, ours);
+            smoothing::betadraw(smoothing::crossprod(X, y), 0.7, B0invb0, B0inv, star, flag, ours);
         const double u1 = rh::num("runif(1)");
         rh::set_seed(3);
         const arma::vec d2 = betareggen_(y, n, X, k, 0.7, B0invb0, B0inv, star, flag, b1, B1,
@@ -74,8 +75,9 @@ TEST(SmoothingCross, DrawsEqualBlocksDraws) {
     for (int flag : {0, 1}) {
         double ours = -1.0, theirs = -1.0;
         rh::set_seed(4);
-        const arma::vec d1 = smoothbetadraw_(smoothcrossprod_(X0, y0), smoothcrossprod_(X1, y1),
-                                             0.5, 2.0, B0invb0, B0inv, star, flag, ours);
+        const arma::vec d1 =
+            smoothing::betadraw(smoothing::crossprod(X0, y0), smoothing::crossprod(X1, y1), 0.5,
+                                2.0, B0invb0, B0inv, star, flag, ours);
         rh::set_seed(4);
         const arma::vec d2 = betareggen_(y0, y1, X0, X1, k, 0.5, 2.0, B0invb0, B0inv, star, flag,
                                          b1, B1, B1inv, theirs);
@@ -90,7 +92,7 @@ TEST(SmoothingCross, TweightsEqualBlocksWeights) {
     const arma::mat X = randmat(40, 3);
     const arma::vec y = rh::vec("rnorm(40)"), beta = {0.3, -0.2, 0.1};
     rh::set_seed(6);
-    const arma::vec w1 = smoothtweights_(y, X, beta, 0.8, 5.0);
+    const arma::vec w1 = smoothing::tweights(y, X, beta, 0.8, 5.0);
     const double u1 = rh::num("runif(1)");
     rh::set_seed(6);
     const arma::vec w2 = lamreggen_(y, 40, X, beta, 0.8, 5.0);
@@ -116,20 +118,20 @@ TEST(SmoothingFrame, OutputLines) {
 
 TEST(SmoothingFrame, TVarianceAndNu) {
     const arma::mat tau2 = {{0.5, 1.0}, {2.0, 4.0}};
-    EXPECT_TRUE(arma::approx_equal(smoothtvariance_(tau2, 4.0), 2.0 * tau2, "absdiff", 1e-15));
+    EXPECT_TRUE(arma::approx_equal(smoothing::tvariance(tau2, 4.0), 2.0 * tau2, "absdiff", 1e-15));
     for (double nu : {2.0, 1.5, 0.5}) {
-        const arma::mat v = smoothtvariance_(tau2, nu);
+        const arma::mat v = smoothing::tvariance(tau2, nu);
         EXPECT_TRUE(v.is_finite() == false && arma::all(arma::vectorise(v) > 0.0)) << nu;
         EXPECT_EQ(v(1, 1), std::numeric_limits<double>::infinity());
     }
     for (double nu : {0.0, -1.0, NA_REAL, R_PosInf})
-        EXPECT_THROW(smoothchecknu_(nu, "test"), std::invalid_argument) << nu;
-    EXPECT_NO_THROW(smoothchecknu_(0.5, "test"));
+        EXPECT_THROW(smoothing::checknu(nu, "test"), std::invalid_argument) << nu;
+    EXPECT_NO_THROW(smoothing::checknu(0.5, "test"));
 }
 
 TEST(SmoothingFrame, LogMargSumsInOrder) {
-    EXPECT_DOUBLE_EQ(smoothlogmarg_({1.0, 2.0, 3.0}, {0.5, 0.25}), 5.25);
-    EXPECT_EQ(smoothlogmarg_({}, {}), 0.0);
+    EXPECT_DOUBLE_EQ(smoothing::logmarginal({1.0, 2.0, 3.0}, {0.5, 0.25}), 5.25);
+    EXPECT_EQ(smoothing::logmarginal({}, {}), 0.0);
 }
 
 // The frame's prior conversion: inverse gamma with the given mean and sd,
@@ -137,8 +139,8 @@ TEST(SmoothingFrame, LogMargSumsInOrder) {
 TEST(SmoothingFrame, PriorConversionAndStart) {
     const st::design d = st::makedesign(7, 60);
     const arma::vec lam0 = {1.0, 2.0}, lamsd = {1.0, 0.5}, lamc = {2.0, 4.0};
-    smoothframe f("test", d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf, 1.0, 0.5, lam0,
-                  lamsd, lamc, 0, 21, 1, 2);
+    smoothing::frame f("test", d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf, 1.0, 0.5, lam0,
+                       lamsd, lamc, 0, 21, 1, 2);
     EXPECT_DOUBLE_EQ(f.nu0, 12.0);
     EXPECT_DOUBLE_EQ(f.d0, 10.0);
     EXPECT_TRUE(arma::approx_equal(f.a0, arma::vec{2.0, 32.0}, "reldiff", 1e-14));
@@ -176,8 +178,8 @@ TEST(SmoothingFrame, RefusesSettings) {
     };
     for (const bad& b : cases) {
         try {
-            smoothframe f("gaussregnclamk_", d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf,
-                          b.s2mean, b.s2sd, b.lam0, b.lamsd, b.lamc, b.n0, b.m, 1, 2);
+            smoothing::frame f("gaussregnclamk_", d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf,
+                               b.s2mean, b.s2sd, b.lam0, b.lamsd, b.lamc, b.n0, b.m, 1, 2);
             ADD_FAILURE() << b.what << " accepted";
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(std::string(e.what()).rfind("gaussregnclamk_: ", 0), 0u) << b.what;

@@ -1,0 +1,14 @@
+// Internals the toolkit shares between its files.
+#ifndef KORVEL_TOOLKIT_INTERNAL_H
+#define KORVEL_TOOLKIT_INTERNAL_H
+
+#include "toolkit/toolkit.h"
+
+namespace toolkit {
+
+// The positions 0, 1, ..., n - 1.
+arma::Col<unsigned int> allpositions(arma::uword n);
+
+}  // namespace toolkit
+
+#endif

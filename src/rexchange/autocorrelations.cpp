@@ -4,14 +4,18 @@
 
 #include <stdexcept>
 
-void requirelags_(int L) {
+namespace {
+
+void requirelags(int L) {
     if (L < 0) throw std::invalid_argument("the number of lags must not be negative");
 }
+
+}  // namespace
 
 arma::Mat<double> corr_(arma::Mat<double> A, arma::Mat<double> B) { return arma::cor(A, B); }
 
 arma::Mat<double> autocor_(arma::Col<double> x, int L) {
-    requirelags_(L);
+    requirelags(L);
     const arma::uword n = x.n_elem;
     arma::Mat<double> out(L, 1, arma::fill::zeros);
     for (int k = 1; k <= L; ++k) {
@@ -23,14 +27,14 @@ arma::Mat<double> autocor_(arma::Col<double> x, int L) {
 }
 
 arma::Mat<double> gibbscor_(arma::Mat<double> X, int L) {
-    requirelags_(L);
+    requirelags(L);
     arma::Mat<double> out(L, X.n_rows, arma::fill::zeros);
     for (arma::uword i = 0; i < X.n_rows; ++i) out.col(i) = autocor_(X.row(i).t(), L);
     return out;
 }
 
 arma::Col<double> autocorr_(arma::Col<double> x, int L) {
-    requirelags_(L);
+    requirelags(L);
     const arma::uword n = x.n_elem;
     arma::Col<double> out(L, arma::fill::zeros);
     for (int k = 1; k <= L; ++k) {
@@ -44,7 +48,7 @@ arma::Col<double> autocorr_(arma::Col<double> x, int L) {
 }
 
 arma::Mat<double> autocorrm_(arma::Mat<double> X, int L) {
-    requirelags_(L);
+    requirelags(L);
     arma::Mat<double> out(L, X.n_cols, arma::fill::zeros);
     for (arma::uword j = 0; j < X.n_cols; ++j) out.col(j) = autocorr_(X.col(j), L);
     return out;

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace {
+
 // The R value coerced to the storage type rtype (REALSXP or INTSXP), after a
 // deep copy when deep is set.  The result holds its own protection.
-Rcpp::RObject rcoerced_(SEXP x, int rtype, bool deep) {
+Rcpp::RObject rcoerced(SEXP x, int rtype, bool deep) {
     Rcpp::Shield<SEXP> source(deep ? Rf_duplicate(x) : x);
     Rcpp::Shield<SEXP> coerced(rtype == REALSXP ? Rcpp::r_cast<REALSXP>(source)
                                                 : Rcpp::r_cast<INTSXP>(source));
@@ -16,19 +18,19 @@ Rcpp::RObject rcoerced_(SEXP x, int rtype, bool deep) {
 }
 
 // Refuses a value without an element 0 to read.
-void requireelement_(SEXP x) {
+void requireelement(SEXP x) {
     if (Rf_xlength(x) == 0)
         throw Rcpp::not_compatible("Expecting a single value: [extent=%i].", 0);
 }
 
-double rtodoublefrom_(SEXP x, bool deep) {
-    Rcpp::RObject v = rcoerced_(x, REALSXP, deep);
-    requireelement_(v);
+double rtodoublefrom(SEXP x, bool deep) {
+    Rcpp::RObject v = rcoerced(x, REALSXP, deep);
+    requireelement(v);
     return REAL(v)[0];
 }
 
-int rtointfrom_(SEXP x, bool deep) {
-    double d = rtodoublefrom_(x, deep);
+int rtointfrom(SEXP x, bool deep) {
+    double d = rtodoublefrom(x, deep);
     // The truncated value must be an int other than R's integer NA.
     if (!(d > -2147483648.0 && d < 2147483648.0))
         throw std::invalid_argument("Expecting a finite number in the int range: [value=" +
@@ -36,9 +38,11 @@ int rtointfrom_(SEXP x, bool deep) {
     return static_cast<int>(std::trunc(d));
 }
 
-int rtoint_(SEXP x) { return rtointfrom_(x, false); }
-int rtointclone_(SEXP x) { return rtointfrom_(x, true); }
-double rtodouble_(SEXP x) { return rtodoublefrom_(x, false); }
+}  // namespace
+
+int rtoint_(SEXP x) { return rtointfrom(x, false); }
+int rtointclone_(SEXP x) { return rtointfrom(x, true); }
+double rtodouble_(SEXP x) { return rtodoublefrom(x, false); }
 
 std::string rtostring_(SEXP x) {
     if (TYPEOF(x) == CHARSXP) return CHAR(x);
@@ -48,27 +52,31 @@ std::string rtostring_(SEXP x) {
     return CHAR(STRING_ELT(x, 0));
 }
 
+namespace {
+
 // The element storage of a coerced R value.
-template <class T> const T* rvalues_(SEXP v);
-template <> const double* rvalues_<double>(SEXP v) { return REAL(v); }
-template <> const int* rvalues_<int>(SEXP v) { return INTEGER(v); }
+template <class T> const T* rvalues(SEXP v);
+template <> const double* rvalues<double>(SEXP v) { return REAL(v); }
+template <> const int* rvalues<int>(SEXP v) { return INTEGER(v); }
 
 template <class V>
-V rtovectorfrom_(SEXP x, bool deep) {
+V rtovectorfrom(SEXP x, bool deep) {
     using T = typename V::elem_type;
-    Rcpp::RObject v = rcoerced_(x, Rcpp::traits::r_sexptype_traits<T>::rtype, deep);
-    return V(rvalues_<T>(v), Rf_xlength(v));
+    Rcpp::RObject v = rcoerced(x, Rcpp::traits::r_sexptype_traits<T>::rtype, deep);
+    return V(rvalues<T>(v), Rf_xlength(v));
 }
 
-arma::Col<double> rtoa_(SEXP x) { return rtovectorfrom_<arma::Col<double> >(x, false); }
-arma::Col<double> rtoaclone_(SEXP x) { return rtovectorfrom_<arma::Col<double> >(x, true); }
-arma::Row<double> rtorowa_(SEXP x) { return rtovectorfrom_<arma::Row<double> >(x, false); }
-arma::Row<double> rtorowaclone_(SEXP x) { return rtovectorfrom_<arma::Row<double> >(x, true); }
-arma::Col<int> rtoai_(SEXP x) { return rtovectorfrom_<arma::Col<int> >(x, false); }
-arma::Col<int> rtoaiclone_(SEXP x) { return rtovectorfrom_<arma::Col<int> >(x, true); }
+}  // namespace
+
+arma::Col<double> rtoa_(SEXP x) { return rtovectorfrom<arma::Col<double> >(x, false); }
+arma::Col<double> rtoaclone_(SEXP x) { return rtovectorfrom<arma::Col<double> >(x, true); }
+arma::Row<double> rtorowa_(SEXP x) { return rtovectorfrom<arma::Row<double> >(x, false); }
+arma::Row<double> rtorowaclone_(SEXP x) { return rtovectorfrom<arma::Row<double> >(x, true); }
+arma::Col<int> rtoai_(SEXP x) { return rtovectorfrom<arma::Col<int> >(x, false); }
+arma::Col<int> rtoaiclone_(SEXP x) { return rtovectorfrom<arma::Col<int> >(x, true); }
 
 arma::Col<unsigned int> rtoauclone_(SEXP x) {
-    arma::Col<int> v = rtovectorfrom_<arma::Col<int> >(x, true);
+    arma::Col<int> v = rtovectorfrom<arma::Col<int> >(x, true);
     for (int value : v)
         if (value < 0)
             throw std::invalid_argument("Expecting non-negative indices: [value=" +
@@ -76,30 +84,38 @@ arma::Col<unsigned int> rtoauclone_(SEXP x) {
     return arma::conv_to<arma::Col<unsigned int> >::from(v);
 }
 
+namespace {
+
 template <class T>
-arma::Mat<T> rtomatrixfrom_(SEXP x, bool deep) {
-    Rcpp::RObject v = rcoerced_(x, Rcpp::traits::r_sexptype_traits<T>::rtype, deep);
+arma::Mat<T> rtomatrixfrom(SEXP x, bool deep) {
+    Rcpp::RObject v = rcoerced(x, Rcpp::traits::r_sexptype_traits<T>::rtype, deep);
     if (!Rf_isMatrix(v)) throw Rcpp::not_a_matrix();
     const int* dim = INTEGER(Rf_getAttrib(v, R_DimSymbol));
-    return arma::Mat<T>(rvalues_<T>(v), dim[0], dim[1]);
+    return arma::Mat<T>(rvalues<T>(v), dim[0], dim[1]);
 }
 
-arma::Mat<double> rtoA_(SEXP x) { return rtomatrixfrom_<double>(x, false); }
-arma::Mat<double> rtoAclone_(SEXP x) { return rtomatrixfrom_<double>(x, true); }
-arma::Mat<int> rtoAi_(SEXP x) { return rtomatrixfrom_<int>(x, false); }
-arma::Mat<int> rtoAiclone_(SEXP x) { return rtomatrixfrom_<int>(x, true); }
+}  // namespace
 
-SEXP setattributecall_(void* data) {
+arma::Mat<double> rtoA_(SEXP x) { return rtomatrixfrom<double>(x, false); }
+arma::Mat<double> rtoAclone_(SEXP x) { return rtomatrixfrom<double>(x, true); }
+arma::Mat<int> rtoAi_(SEXP x) { return rtomatrixfrom<int>(x, false); }
+arma::Mat<int> rtoAiclone_(SEXP x) { return rtomatrixfrom<int>(x, true); }
+
+namespace {
+
+SEXP setattributecall(void* data) {
     SEXP* parts = static_cast<SEXP*>(data);
     Rf_setAttrib(parts[0], parts[1], parts[2]);
     return R_NilValue;
 }
 
+}  // namespace
+
 namespace rexchange {
 
 void setrattribute(SEXP x, SEXP name, SEXP value) {
     SEXP parts[3] = {x, name, value};
-    Rcpp::unwindProtect(&setattributecall_, parts);
+    Rcpp::unwindProtect(&setattributecall, parts);
 }
 
 }  // namespace rexchange

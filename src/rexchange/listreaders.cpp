@@ -19,9 +19,11 @@ Rcpp::List rlist(SEXP L) {
 
 }  // namespace rexchange
 
+namespace {
+
 // m x m field, m = n / 2, filled in column-major order from the list.
 template <class T, class Convert>
-arma::field<T> field2by2fromlist_(SEXP L, Convert convert) {
+arma::field<T> field2by2fromlist(SEXP L, Convert convert) {
     Rcpp::List list = rexchange::rlist(L);
     const arma::uword m = list.size() / 2;
     if (m * m > static_cast<arma::uword>(list.size()))
@@ -33,31 +35,33 @@ arma::field<T> field2by2fromlist_(SEXP L, Convert convert) {
 }
 
 template <class T, class Convert>
-arma::field<T> fieldfromlist_(SEXP L, Convert convert) {
+arma::field<T> fieldfromlist(SEXP L, Convert convert) {
     Rcpp::List list = rexchange::rlist(L);
     arma::field<T> F(list.size(), 1);
     for (arma::uword i = 0; i < F.n_rows; ++i) F(i, 0) = convert(list[i]);
     return F;
 }
 
-arma::field<double> field2by2fromdoublelist_(SEXP L) { return field2by2fromlist_<double>(L, rtodouble_); }
+}  // namespace
+
+arma::field<double> field2by2fromdoublelist_(SEXP L) { return field2by2fromlist<double>(L, rtodouble_); }
 
 arma::field<arma::Mat<double> > field2by2frommatlist_(SEXP L) {
-    return field2by2fromlist_<arma::Mat<double> >(L, rtoAclone_);
+    return field2by2fromlist<arma::Mat<double> >(L, rtoAclone_);
 }
 
 arma::field<arma::Col<double> > field2by2fromvectorlist_(SEXP L) {
-    return field2by2fromlist_<arma::Col<double> >(L, rtoaclone_);
+    return field2by2fromlist<arma::Col<double> >(L, rtoaclone_);
 }
 
 arma::field<arma::Mat<double> > makematfieldfromlist_(SEXP L) { return fieldfrommatlist_(L); }
 
 arma::field<arma::Mat<double> > fieldfrommatlist_(SEXP L) {
-    return fieldfromlist_<arma::Mat<double> >(L, rtoAclone_);
+    return fieldfromlist<arma::Mat<double> >(L, rtoAclone_);
 }
 
 arma::field<arma::Col<double> > fieldfromvectorlist_(SEXP L) {
-    return fieldfromlist_<arma::Col<double> >(L, rtoaclone_);
+    return fieldfromlist<arma::Col<double> >(L, rtoaclone_);
 }
 
 arma::Mat<double> blockdiagfromlist_(SEXP L) {

@@ -5,33 +5,35 @@
 
 #include <stdexcept>
 
+namespace {
+
 // Entry (i, 0) for i = 0 .. rows - 1, each through convert.
 template <class T, class Convert>
-Rcpp::List columnlist_(const arma::field<T>& F, Convert convert) {
+Rcpp::List columnlist(const arma::field<T>& F, Convert convert) {
     Rcpp::List out(F.n_rows);
     for (arma::uword i = 0; i < F.n_rows; ++i) out[i] = convert(F(i, 0));
     return out;
 }
 
 template <class T>
-Rcpp::List columnlist_(const arma::field<T>& F) {
-    return columnlist_(F, [](const T& entry) { return Rcpp::wrap(entry); });
+Rcpp::List columnlist(const arma::field<T>& F) {
+    return columnlist(F, [](const T& entry) { return Rcpp::wrap(entry); });
 }
 
-Rcpp::CharacterVector indexnames_(const std::string& prefix, arma::uword n) {
+Rcpp::CharacterVector indexnames(const std::string& prefix, arma::uword n) {
     Rcpp::CharacterVector names(n);
     for (arma::uword i = 0; i < n; ++i) names[i] = prefix + std::to_string(i);
     return names;
 }
 
-Rcpp::List withnames_(Rcpp::List list, SEXP names) {
+Rcpp::List withnames(Rcpp::List list, SEXP names) {
     rexchange::setrattribute(list, R_NamesSymbol, names);
     return list;
 }
 
 // Entries (0,0), (1,0), (0,1), (1,1) of a 2 x 2 field.
 template <class T>
-Rcpp::List twobytwolist_(const arma::field<T>& F) {
+Rcpp::List twobytwolist(const arma::field<T>& F) {
     if (F.n_rows != 2 || F.n_cols != 2)
         throw std::invalid_argument("expecting a 2 x 2 field, got " + std::to_string(F.n_rows) + " x " +
                                     std::to_string(F.n_cols));
@@ -42,53 +44,55 @@ Rcpp::List twobytwolist_(const arma::field<T>& F) {
 }
 
 template <class T>
-Rcpp::List twobytwolist_(const arma::field<T>& F, const std::string& prefix) {
-    Rcpp::List out = twobytwolist_(F);
+Rcpp::List twobytwolist(const arma::field<T>& F, const std::string& prefix) {
+    Rcpp::List out = twobytwolist(F);
     Rcpp::CharacterVector names =
         Rcpp::CharacterVector::create(prefix + "00", prefix + "10", prefix + "01", prefix + "11");
-    return withnames_(out, names);
+    return withnames(out, names);
 }
 
-Rcpp::List makelistfromvecfield_(arma::field<arma::Col<double> > F) { return columnlist_(F); }
+}  // namespace
+
+Rcpp::List makelistfromvecfield_(arma::field<arma::Col<double> > F) { return columnlist(F); }
 
 Rcpp::List makelistfromvecfield_(arma::field<arma::Col<double> > F, Rcpp::CharacterVector names) {
-    return withnames_(columnlist_(F), names);
+    return withnames(columnlist(F), names);
 }
 
 Rcpp::List makelistfromvecfieldwithnames_(arma::field<arma::Col<double> > F, std::string prefix) {
-    return withnames_(columnlist_(F), indexnames_(prefix, F.n_rows));
+    return withnames(columnlist(F), indexnames(prefix, F.n_rows));
 }
 
-Rcpp::List listfrom22colvecfield_(arma::field<arma::Col<double> > F) { return twobytwolist_(F); }
+Rcpp::List listfrom22colvecfield_(arma::field<arma::Col<double> > F) { return twobytwolist(F); }
 
 Rcpp::List listfrom22colvecfieldwithnames_(arma::field<arma::Col<double> > F, std::string prefix) {
-    return twobytwolist_(F, prefix);
+    return twobytwolist(F, prefix);
 }
 
-Rcpp::List makelistfromivecfield_(arma::field<arma::Col<int> > F) { return columnlist_(F); }
+Rcpp::List makelistfromivecfield_(arma::field<arma::Col<int> > F) { return columnlist(F); }
 
 Rcpp::List makelistfromivecfield_(arma::field<arma::Col<int> > F, Rcpp::CharacterVector names) {
-    return withnames_(columnlist_(F), names);
+    return withnames(columnlist(F), names);
 }
 
-Rcpp::List makelistfrommatfield_(arma::field<arma::Mat<double> > F) { return columnlist_(F); }
+Rcpp::List makelistfrommatfield_(arma::field<arma::Mat<double> > F) { return columnlist(F); }
 
 Rcpp::List makelistfrommatfield_(arma::field<arma::Mat<double> > F, Rcpp::CharacterVector names) {
-    return withnames_(columnlist_(F), names);
+    return withnames(columnlist(F), names);
 }
 
 Rcpp::List makelistfrommatfieldwithnames_(arma::field<arma::Mat<double> > F, std::string prefix) {
-    return withnames_(columnlist_(F), indexnames_(prefix, F.n_rows));
+    return withnames(columnlist(F), indexnames(prefix, F.n_rows));
 }
 
-Rcpp::List listfrom22matfield_(arma::field<arma::Mat<double> > F) { return twobytwolist_(F); }
+Rcpp::List listfrom22matfield_(arma::field<arma::Mat<double> > F) { return twobytwolist(F); }
 
 Rcpp::List listfrom22matfieldwithnames_(arma::field<arma::Mat<double> > F, std::string prefix) {
-    return twobytwolist_(F, prefix);
+    return twobytwolist(F, prefix);
 }
 
 Rcpp::List makelistfromuvecfield_(arma::field<arma::Col<unsigned int> > F) {
-    return columnlist_(F, [](const arma::Col<unsigned int>& entry) {
+    return columnlist(F, [](const arma::Col<unsigned int>& entry) {
         arma::Col<unsigned int> positions = entry + 1u;
         return Rcpp::wrap(positions);
     });
@@ -100,8 +104,8 @@ Rcpp::List listfromuvecrowfield_(arma::field<arma::Col<unsigned int> > F) {
     return out;
 }
 
-Rcpp::List listfrom22uvecfield_(arma::field<arma::Col<unsigned int> > F) { return twobytwolist_(F); }
+Rcpp::List listfrom22uvecfield_(arma::field<arma::Col<unsigned int> > F) { return twobytwolist(F); }
 
 Rcpp::List listfrom22uvecfieldwithnames_(arma::field<arma::Col<unsigned int> > F, std::string prefix) {
-    return twobytwolist_(F, prefix);
+    return twobytwolist(F, prefix);
 }

@@ -25,18 +25,22 @@ arma::Mat<double> gibbsnw_(arma::Mat<double> X, int L, arma::Col<double>& means)
     return (gamma0 + lags) / G;
 }
 
-double deltamethodse_(const arma::Mat<double>& V, const arma::Col<double>& a) {
+namespace {
+
+double deltamethodse(const arma::Mat<double>& V, const arma::Col<double>& a) {
     return std::sqrt(arma::as_scalar((a.t() * V) * a));
 }
+
+}  // namespace
 
 double margnse_(arma::Mat<double> H, int q) {
     arma::Col<double> hbar;
     arma::Mat<double> V = gibbsnw_(H, q, hbar);
-    return deltamethodse_(V, 1.0 / hbar);
+    return deltamethodse(V, 1.0 / hbar);
 }
 
 double margmhnse_(arma::Mat<double> H, arma::Col<int> signs, int q) {
     arma::Col<double> hbar;
     arma::Mat<double> V = gibbsnw_(H, q, hbar);
-    return deltamethodse_(V, arma::conv_to<arma::Col<double> >::from(signs) % (1.0 / hbar));
+    return deltamethodse(V, arma::conv_to<arma::Col<double> >::from(signs) % (1.0 / hbar));
 }

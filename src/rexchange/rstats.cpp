@@ -80,27 +80,35 @@ double sdcna_(arma::Col<double> x) {
     return rtodouble_(callr("package:stats", "sd", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
 }
 
+namespace {
+
 template <class Statistic>
-arma::Col<double> percolumn_(const arma::Mat<double>& X, Statistic statistic) {
+arma::Col<double> percolumn(const arma::Mat<double>& X, Statistic statistic) {
     arma::Col<double> out(X.n_cols);
     for (arma::uword j = 0; j < X.n_cols; ++j) out(j) = statistic(X.col(j));
     return out;
 }
 
-arma::Col<double> meanmatcna_(arma::Mat<double> X) { return percolumn_(X, meancna_); }
+}  // namespace
 
-arma::Col<double> sdmatcna_(arma::Mat<double> X) { return percolumn_(X, sdcna_); }
+arma::Col<double> meanmatcna_(arma::Mat<double> X) { return percolumn(X, meancna_); }
 
-arma::Col<double> qtstandard_(double nu, const arma::Col<double>& p) {
+arma::Col<double> sdmatcna_(arma::Mat<double> X) { return percolumn(X, sdcna_); }
+
+namespace {
+
+arma::Col<double> qtstandard(double nu, const arma::Col<double>& p) {
     return rtoaclone_(callr("package:stats", "qt", Rcpp::List::create(p, nu)));
 }
 
+}  // namespace
+
 arma::Col<double> qtg_(double mu, double s, double nu, arma::Col<double> p) {
-    return mu + s * qtstandard_(nu, p);
+    return mu + s * qtstandard(nu, p);
 }
 
 arma::Mat<double> qtgv_(arma::Col<double> mu, arma::Col<double> s, double nu, arma::Col<double> p) {
-    arma::Row<double> q = qtstandard_(nu, p).t();
+    arma::Row<double> q = qtstandard(nu, p).t();
     arma::Mat<double> out(mu.n_elem, q.n_elem);
     for (arma::uword i = 0; i < mu.n_elem; ++i) out.row(i) = mu(i) + s(i) * q;
     return out;

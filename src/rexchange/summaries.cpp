@@ -12,12 +12,16 @@ arma::Col<double> summaryprobs() { return arma::Col<double>{0.5, 0.025, 0.975}; 
 
 }  // namespace rexchange
 
+namespace {
+
 // Per column of D: mean, sd (divisor n - 1) and the three quantiles.
-arma::Mat<double> columnsummary_(const arma::Mat<double>& D) {
+arma::Mat<double> columnsummary(const arma::Mat<double>& D) {
     arma::Col<double> mean = arma::mean(D, 0).t();
     arma::Col<double> sd = arma::stddev(D, 0, 0).t();
     return arma::join_rows(mean, sd, quantilem_(D, rexchange::summaryprobs()));
 }
+
+}  // namespace
 
 arma::Mat<double> summary_(arma::Mat<double> X) {
     arma::Mat<double> D = X.t();
@@ -27,19 +31,19 @@ arma::Mat<double> summary_(arma::Mat<double> X) {
     std::vector<arma::uword> finite;
     for (arma::uword j = 0; j < D.n_cols; ++j)
         if (D.col(j).is_finite()) finite.push_back(j);
-    if (finite.size() == D.n_cols) return arma::join_rows(columnsummary_(D), ineff_(D));
+    if (finite.size() == D.n_cols) return arma::join_rows(columnsummary(D), ineff_(D));
     arma::Mat<double> table(D.n_cols, 6);
     table.fill(NA_REAL);
     table.col(0) = arma::sum(D, 0).t() / static_cast<double>(D.n_rows);
     if (!finite.empty()) {
         const arma::uvec cols(finite);
         const arma::Mat<double> F = D.cols(cols);
-        table.rows(cols) = arma::join_rows(columnsummary_(F), ineff_(F));
+        table.rows(cols) = arma::join_rows(columnsummary(F), ineff_(F));
     }
     return table;
 }
 
-arma::Mat<double> summaryout_(arma::Mat<double> X) { return columnsummary_(X).t(); }
+arma::Mat<double> summaryout_(arma::Mat<double> X) { return columnsummary(X).t(); }
 
 arma::Mat<double> summarywithoutineff_(arma::Mat<double> X) {
     arma::Mat<double> D = X.t();

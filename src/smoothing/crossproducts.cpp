@@ -6,8 +6,11 @@
 #include "distributions/distributions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace smoothing {
@@ -15,53 +18,119 @@ namespace smoothing {
 namespace {
 const std::size_t bandsmax = 64;      // groups of rows worth their bookkeeping
 const arma::uword bandsminrows = 256;  // average rows a group, below which too many
+const arma::uword blockrows = 32;      // rows gathered at a time by the weighted pass
 
-// Adds the outer products of the weighted rows v_i = [w_i x_i(cols)', w_i y_i]
-// of the rows `rows` to the upper triangle of the (k + 1) x (k + 1) matrix
-// C = [X'WX, X'Wy; ., y'Wy], k = X.n_cols.  The group's own
-// (c + 1) x (c + 1) sum G is formed four rows at a time
-// (G_ab += v1a v1b + v2a v2b + v3a v3b + v4a v4b), then added into C at the
-// group's columns.
-void addweightedcross(const arma::Mat<double>& X, const arma::Col<double>& y,
-                      const arma::Col<double>& w, const arma::uvec& rows, const arma::uvec& cols,
-                      arma::Mat<double>& C) {
-    const arma::uword n = rows.n_elem, c = cols.n_elem, k = X.n_cols, kc = c + 1;
+// Two doubles in one SIMD register (a GCC and Clang vector type): the
+// products of the weighted pass are formed two at a time.
+typedef double double2 __attribute__((vector_size(16)));
+
+double2 load(const double* p) {
+    double2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+double2 splat(double a) { return double2{a, a}; }
+
+void addto(const double2& v, double* p) {
+    p[0] += v[0];
+    p[1] += v[1];
+}
+
+// S(0:3, 0:3) += sum_r u_r(0:3) x_r(0:3)' over nb rows stored kp apart; S has
+// leading dimension ld.  Eight registers hold the 4 x 4 sums.
+void addtile(const double* u, const double* x, arma::uword nb, arma::uword kp, double* S,
+             arma::uword ld) {
+    double2 s00{}, s01{}, s10{}, s11{}, s20{}, s21{}, s30{}, s31{};
+    for (arma::uword r = 0; r < nb; ++r, u += kp, x += kp) {
+        const double2 u0 = load(u), u1 = load(u + 2);
+        const double2 x0 = splat(x[0]), x1 = splat(x[1]), x2 = splat(x[2]), x3 = splat(x[3]);
+        s00 += u0 * x0;
+        s01 += u1 * x0;
+        s10 += u0 * x1;
+        s11 += u1 * x1;
+        s20 += u0 * x2;
+        s21 += u1 * x2;
+        s30 += u0 * x3;
+        s31 += u1 * x3;
+    }
+    addto(s00, S);
+    addto(s01, S + 2);
+    addto(s10, S + ld);
+    addto(s11, S + ld + 2);
+    addto(s20, S + 2 * ld);
+    addto(s21, S + 2 * ld + 2);
+    addto(s30, S + 3 * ld);
+    addto(s31, S + 3 * ld + 2);
+}
+
+// s(0:3) += sum_r u_r(0:3) y_r over nb rows, u stored kp apart.
+void addtiley(const double* u, const double* y, arma::uword nb, arma::uword kp, double* s) {
+    double2 s0{}, s1{};
+    for (arma::uword r = 0; r < nb; ++r, u += kp) {
+        const double2 yr = splat(y[r]);
+        s0 += load(u) * yr;
+        s1 += load(u + 2) * yr;
+    }
+    addto(s0, s);
+    addto(s1, s + 2);
+}
+
+// Adds sum_i l_i v_i v_i', v_i = [x_i(cols)', y_i]', over the rows `rows` to
+// the upper triangle of the (k + 1) x (k + 1) matrix C = [X'LX, X'Ly; ., y'Ly],
+// k = X.n_cols.  weight(i, x) returns l_i given x = x_i(cols), visiting the
+// rows in order.  The rows are gathered blockrows at a time, their group
+// columns padded with zeros to kp, a multiple of four; the group's sums G
+// (kp x kp, upper 4 x 4 tiles), g = X'Ly and y'Ly are added into C at the
+// group's columns at the end.
+template <class Weight>
+void addweighted(const arma::Mat<double>& X, const arma::Col<double>& y, const arma::uvec& rows,
+                 const arma::uvec& cols, Weight weight, arma::Mat<double>& C) {
+    const arma::uword n = rows.n_elem, c = cols.n_elem, k = X.n_cols, kp = (c + 3) / 4 * 4;
     if (n == 0) return;
     std::vector<const double*> column(c);
     for (arma::uword j = 0; j < c; ++j) column[j] = X.colptr(cols(j));
     const arma::uword* index = rows.memptr();
-    const double *wp = w.memptr(), *yp = y.memptr();
-    std::vector<double> v(4 * kc), sum(kc * kc, 0.0);
-    // v(q, .) of row r into v[q kc .. q kc + c].
-    auto weighted = [&](arma::uword r, arma::uword q) {
-        const arma::uword i = index[r];
-        double* vq = v.data() + q * kc;
-        for (arma::uword j = 0; j < c; ++j) vq[j] = column[j][i] * wp[i];
-        vq[c] = yp[i] * wp[i];
-    };
-    const double *v0 = v.data(), *v1 = v0 + kc, *v2 = v1 + kc, *v3 = v2 + kc;
-    arma::uword r = 0;
-    for (; r + 4 <= n; r += 4) {
-        for (arma::uword q = 0; q < 4; ++q) weighted(r + q, q);
-        for (arma::uword b = 0; b < kc; ++b) {
-            double* G = sum.data() + b * kc;
-            for (arma::uword a = 0; a <= b; ++a)
-                G[a] += (v0[a] * v0[b] + v1[a] * v1[b]) + (v2[a] * v2[b] + v3[a] * v3[b]);
+    const double* yp = y.memptr();
+    std::vector<double> xb(blockrows * kp, 0.0), ub(blockrows * kp, 0.0), yb(blockrows),
+        lb(blockrows), G(kp * kp, 0.0), g(kp, 0.0);
+    double yy = 0.0;
+    for (arma::uword first = 0; first < n; first += blockrows) {
+        const arma::uword nb = std::min(blockrows, n - first);
+        const arma::uword* i = index + first;
+        for (arma::uword r = 0; r < nb; ++r) {
+            double* x = xb.data() + r * kp;
+            for (arma::uword j = 0; j < c; ++j) x[j] = column[j][i[r]];
+            yb[r] = yp[i[r]];
+        }
+        for (arma::uword r = 0; r < nb; ++r)
+            lb[r] = weight(i[r], static_cast<const double*>(xb.data() + r * kp));
+        for (arma::uword r = 0; r < nb; ++r) {
+            const double *x = xb.data() + r * kp, l = lb[r];
+            double* u = ub.data() + r * kp;
+            for (arma::uword j = 0; j < c; ++j) u[j] = l * x[j];
+            yy += l * yb[r] * yb[r];
+        }
+        for (arma::uword a = 0; a < kp; a += 4) {
+            for (arma::uword b = a; b < kp; b += 4)
+                addtile(ub.data() + a, xb.data() + b, nb, kp, G.data() + a + b * kp, kp);
+            addtiley(ub.data() + a, yb.data(), nb, kp, g.data() + a);
         }
     }
-    for (; r < n; ++r) {
-        weighted(r, 0);
-        for (arma::uword b = 0; b < kc; ++b) {
-            double* G = sum.data() + b * kc;
-            for (arma::uword a = 0; a <= b; ++a) G[a] += v0[a] * v0[b];
-        }
-    }
-    const double* G = sum.data();
     for (arma::uword b = 0; b < c; ++b) {
-        for (arma::uword a = 0; a <= b; ++a) C(cols(a), cols(b)) += G[a + b * kc];
-        C(cols(b), k) += G[b + c * kc];
+        for (arma::uword a = 0; a <= b; ++a) C(cols(a), cols(b)) += G[a + b * kp];
+        C(cols(b), k) += g[b];
     }
-    C(k, k) += G[c + c * kc];
+    C(k, k) += yy;
+}
+
+// The same with l_i = w_i^2.
+void addweightedcross(const arma::Mat<double>& X, const arma::Col<double>& y,
+                      const arma::Col<double>& w, const arma::uvec& rows, const arma::uvec& cols,
+                      arma::Mat<double>& C) {
+    const double* wp = w.memptr();
+    addweighted(X, y, rows, cols, [wp](arma::uword i, const double*) { return wp[i] * wp[i]; },
+                C);
 }
 
 cross crossfromupper(const arma::Mat<double>& C) {
@@ -252,6 +321,74 @@ arma::Col<double> tweights(const arma::Col<double>& e, double tau2, double nu) {
     // those over with an empty design gives the same draws without a copy of X.
     const int n = static_cast<int>(e.n_elem);
     return lamreggen_(e, n, arma::Mat<double>(n, 0), arma::Col<double>(), tau2, nu);
+}
+
+namespace {
+
+// Student-t weights of a part and its weighted cross-products in one pass
+// over the rows.  v_i ~ chi-square(nu + 1) is drawn for every row first, in
+// row order (lamreggen_'s stream), into part.w; the pass then sets
+// lambda_i = v_i / (e_i^2 / tau2 + nu), w_i = sqrt(lambda_i) and adds
+// lambda_i [x_i; y_i][x_i; y_i]'.  residuals(cols) gives the residual of a
+// row of a group with columns cols: e(i, x_i(cols)).
+template <class Residuals>
+void weighrows(datapart& part, double tau2, double nu, Residuals residuals) {
+    const arma::uword n = part.y.n_elem, k = part.X.n_cols;
+    part.w.set_size(n);
+    {
+        rng::Scope scope;
+        rng::chisq(part.w.memptr(), n, nu + 1.0);
+    }
+    double* w = part.w.memptr();
+    rowbands whole;  // one group of every row and column, for a part without groups
+    if (part.bands.rows.empty()) {
+        whole.rows.push_back(allindices(n));
+        whole.cols.push_back(allindices(k));
+    }
+    const rowbands& bands = part.bands.rows.empty() ? whole : part.bands;
+    arma::Mat<double> C(k + 1, k + 1, arma::fill::zeros);
+    for (std::size_t g = 0; g < bands.rows.size(); ++g) {
+        const auto residual = residuals(bands.cols[g]);
+        addweighted(part.X, part.y, bands.rows[g], bands.cols[g],
+                    [&](arma::uword i, const double* x) {
+                        const double e = residual(i, x);
+                        const double lambda = w[i] / (e * e / tau2 + nu);
+                        w[i] = std::sqrt(lambda);
+                        return lambda;
+                    },
+                    C);
+    }
+    part.c = crossfromupper(C);
+}
+
+}  // namespace
+
+void weighpart(datapart& part, const arma::Col<double>& e, double tau2, double nu) {
+    if (e.n_elem != part.y.n_elem)
+        throw std::invalid_argument("weighpart: e has " + std::to_string(e.n_elem) +
+                                    " rows, the part " + std::to_string(part.y.n_elem));
+    const double* ep = e.memptr();
+    weighrows(part, tau2, nu, [ep](const arma::uvec&) {
+        return [ep](arma::uword i, const double*) { return ep[i]; };
+    });
+}
+
+void weighpartat(datapart& part, const arma::Col<double>& beta, double tau2, double nu) {
+    if (beta.n_elem != part.X.n_cols)
+        throw std::invalid_argument("weighpartat: beta has " + std::to_string(beta.n_elem) +
+                                    " rows, the part's X " + std::to_string(part.X.n_cols) +
+                                    " columns");
+    const double* y = part.y.memptr();
+    weighrows(part, tau2, nu, [&beta, y](const arma::uvec& cols) {
+        // e_i = y_i - x_i' beta over the group's columns, summed in column
+        // order as X beta sums them (the other columns of the row are zero).
+        const arma::Col<double> b = beta.elem(cols);
+        return [b, y](arma::uword i, const double* x) {
+            double fit = 0.0;
+            for (arma::uword j = 0; j < b.n_elem; ++j) fit += x[j] * b[j];
+            return y[i] - fit;
+        };
+    });
 }
 
 }  // namespace smoothing

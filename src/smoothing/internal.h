@@ -295,9 +295,13 @@ double scalestep(const std::vector<datapart>& parts, const arma::Col<double>& be
 // the smoothness precisions.
 void mainsweep(const std::vector<datapart>& parts, frame& f, arma::Col<double>& beta,
                arma::Col<double>& scales);
-// Student-t scale weights of one part from its residuals e = y - X beta,
-// and its weighted cross-products.
+// Student-t scale weights of one part from its residuals e = y - X beta
+// (the draws of tweights), and its weighted cross-products, in one pass over
+// the rows.
 void weighpart(datapart& part, const arma::Col<double>& e, double tau2, double nu);
+// The same given beta: each row's residual is formed in the pass from the
+// row's own columns (no X beta).
+void weighpartat(datapart& part, const arma::Col<double>& beta, double tau2, double nu);
 // Student-t scale weights of every part in order, and the weighted
 // cross-products.
 void weighparts(std::vector<datapart>& parts, const arma::Col<double>& beta,

@@ -85,15 +85,10 @@ void mainsweep(const std::vector<datapart>& parts, frame& f, arma::Col<double>& 
     f.drawsmoothness(beta);
 }
 
-void weighpart(datapart& part, const arma::Col<double>& e, double tau2, double nu) {
-    part.w = tweights(e, tau2, nu);
-    part.c = crossprod(part.bands, part.X, part.y, part.w);
-}
-
 void weighparts(std::vector<datapart>& parts, const arma::Col<double>& beta,
                 const arma::Col<double>& tau2, double nu) {
     for (std::size_t p = 0; p < parts.size(); ++p)
-        weighpart(parts[p], parts[p].y - parts[p].X * beta, tau2(p), nu);
+        weighpartat(parts[p], beta, tau2(p), nu);
 }
 
 double loglikelihood(const std::vector<datapart>& parts, const arma::Col<double>& beta,

@@ -6,6 +6,7 @@
 #include "smoothing/internal.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -119,5 +120,83 @@ TEST(SmoothingFastPaths, ScaleStepEqualsResidualPath) {
                           static_cast<int>(parts[p].y.n_elem), f.nu0, f.d0, nu1, d1);
             EXPECT_NEAR(s2(p), direct, 1e-10 * direct) << sd;
         }
+    }
+}
+
+// The Student-t weights and weighted cross-products of one pass equal the
+// blocks' weight draw followed by the cross-products of the weighted copy,
+// with the same stream: given beta (residuals formed from each group's own
+// columns) and given the residuals; on the two-cut-off design with
+// covariates (rows interleaved), on a design of many patterns (one group),
+// on a part without groups, and on two parts drawn in order.
+TEST(SmoothingFastPaths, StudentPassEqualsWeightedCopy) {
+    rh::set_seed(35);
+    const arma::mat sparse = arma::mat(rh::mat("matrix(rnorm(500 * 9), 500)")) %
+                             arma::mat(rh::mat("matrix(runif(500 * 9) < 0.5, 500)"));
+    const arma::mat designs[] = {cutoffsdesign(300), sparse};
+    const double tau2 = 0.7, nu = 4.5;
+    for (const arma::mat& X : designs) {
+        const arma::uword n = X.n_rows;
+        const arma::vec beta = rh::vec("rnorm(" + std::to_string(X.n_cols) + ")");
+        const arma::vec y = X * beta + rh::vec("rt(" + std::to_string(n) + ", 3)");
+        for (int nsplit : {0, 120}) {
+            for (bool givenbeta : {true, false}) {
+                for (bool grouped : {true, false}) {
+                    std::vector<smoothing::datapart> parts =
+                        nsplit == 0 ? smoothing::makeparts(y, X)
+                                    : smoothing::makeparts(y, X, nsplit);
+                    rh::set_seed(36);
+                    for (smoothing::datapart& p : parts) {
+                        if (!grouped) p.bands = smoothing::rowbands();
+                        if (givenbeta)
+                            smoothing::weighpartat(p, beta, tau2, nu);
+                        else
+                            smoothing::weighpart(p, arma::vec(p.y - p.X * beta), tau2, nu);
+                    }
+                    const double next = rh::num("runif(1)");
+                    rh::set_seed(36);
+                    const std::string what = std::to_string(n) + " " + std::to_string(nsplit) +
+                                             (givenbeta ? " beta" : " e") +
+                                             (grouped ? " grouped" : " whole");
+                    for (const smoothing::datapart& p : parts) {
+                        const arma::uword np = p.y.n_elem;
+                        const arma::vec w = lamreggen_(p.y, np, p.X, beta, tau2, nu);
+                        EXPECT_LT(arma::abs(p.w - w).max(), 1e-14) << what;
+                        const arma::mat Xs = p.X.each_col() % w;
+                        const arma::vec ys = p.y % w;
+                        EXPECT_LT(relerror(p.c.XtX, Xs.t() * Xs), 1e-10) << what;
+                        EXPECT_LT(relerror(p.c.Xty, Xs.t() * ys), 1e-10) << what;
+                        EXPECT_NEAR(p.c.yty, arma::dot(ys, ys), 1e-10 * arma::dot(ys, ys))
+                            << what;
+                        EXPECT_TRUE(p.c.XtX.is_symmetric()) << what;
+                    }
+                    EXPECT_EQ(rh::num("runif(1)"), next) << what;
+                }
+            }
+        }
+    }
+}
+
+// A residual vector or a beta of the wrong length is refused, naming what
+// was received.
+TEST(SmoothingFastPaths, StudentPassRefusesWrongLengths) {
+    rh::set_seed(37);
+    const arma::mat X = cutoffsdesign(40);
+    std::vector<smoothing::datapart> parts =
+        smoothing::makeparts(arma::vec(40, arma::fill::ones), X);
+    try {
+        smoothing::weighpart(parts[0], arma::vec(39, arma::fill::zeros), 1.0, 5.0);
+        ADD_FAILURE() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("e has 39 rows, the part 40"), std::string::npos)
+            << e.what();
+    }
+    try {
+        smoothing::weighpartat(parts[0], arma::vec(13, arma::fill::zeros), 1.0, 5.0);
+        ADD_FAILURE() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("beta has 13 rows, the part's X 14 columns"),
+                  std::string::npos)
+            << e.what();
     }
 }

@@ -334,6 +334,29 @@ public:
 // True after sweep g (counted from 0) when (g + 1) / interval is a whole
 // number; never for interval 0.
 bool report(int g, double interval);
+// The store column of sweep g (counted from 0) of a run with burnin burn-in
+// sweeps: true, with j = g - burnin, once the sweep is past burn-in.
+bool kept(int g, int burnin, arma::uword& j);
+// One draw into column j of its store: a vector into the column, a number
+// into row 0 (the one row of a row of draws).
+inline void putdraw(arma::uword j, arma::Mat<double>& store, const arma::Col<double>& draw) {
+    store.col(j) = draw;
+}
+inline void putdraw(arma::uword j, arma::Mat<double>& store, double draw) { store(0, j) = draw; }
+inline void putdraws(arma::uword) {}
+template <class Draw, class... Rest>
+void putdraws(arma::uword j, arma::Mat<double>& store, const Draw& draw, Rest&&... rest) {
+    putdraw(j, store, draw);
+    putdraws(j, rest...);
+}
+// The draws of sweep g: keep(g, burnin, store1, draw1, store2, draw2, ...)
+// puts every draw into column g - burnin of its store once the sweep is past
+// burn-in, and stores nothing before.
+template <class... Pairs>
+void keep(int g, int burnin, Pairs&&... pairs) {
+    arma::uword j;
+    if (kept(g, burnin, j)) putdraws(j, pairs...);
+}
 // Progress lines on R's console, each ending with std::endl.
 extern const char* const asterisks;  // "****************"
 // "this is g" directly followed by g + 1.

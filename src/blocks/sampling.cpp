@@ -42,6 +42,12 @@ bool report(int g, double interval) {
     return x - std::round(x) == 0.0;
 }
 
+bool kept(int g, int burnin, arma::uword& j) {
+    if (g < burnin) return false;
+    j = static_cast<arma::uword>(g - burnin);
+    return true;
+}
+
 // Each printed item is one console write of the item and its end of line.
 void printg(int g) { korvel::detail::consolewrite("this is g" + std::to_string(g + 1) + "\n"); }
 

@@ -135,9 +135,10 @@ double addchain(addrun& a, Mix& mix, int row) {
         mix.variancestep(part, a.beta, f);
         if (sampling::report(g, addprintevery)) addprintsweep(g, a.beta, mix);
         f.keep(g, a.beta, mix.scale());
-        if (g >= f.n0) {
-            a.alphastore(g - f.n0) = mix.alpha();
-            mix.keep(static_cast<arma::uword>(g - f.n0));
+        arma::uword j;
+        if (sampling::kept(g, f.n0, j)) {
+            a.alphastore(j) = mix.alpha();
+            mix.keep(j);
         }
         mix.carry(part, a.beta);
     }

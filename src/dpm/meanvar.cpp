@@ -75,7 +75,7 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
         f.drawsmoothness(beta);
         if (sampling::report(g, mvprintevery)) mvprintsweep(g, f, mix);
         f.keep(g, beta, noscale);
-        if (g >= burnin) alphastore(g - burnin) = mix.alpha;
+        sampling::keep(g, burnin, alphastore, mix.alpha);
         dpm::meanvarcarry(part, mix, beta);
     }
 

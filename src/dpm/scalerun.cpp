@@ -62,8 +62,9 @@ zelreg scalerun(smoothing::frame& f, const smoothing::cross& whole, int n,
             sampling::print(sampling::asterisks);
         }
         f.keep(g, beta, tau2);
-        if (g >= f.n0)
-            for (std::size_t p = 0; p < np; ++p) alphastore(p, g - f.n0) = mix[p].alpha;
+        arma::uword j;
+        if (sampling::kept(g, f.n0, j))
+            for (std::size_t p = 0; p < np; ++p) alphastore(p, j) = mix[p].alpha;
         scalemixcarry(parts, mix, beta);
     }
 

@@ -143,13 +143,7 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
         if (sampling::report(g, 1000)) {
             parametric::printprogress(g, "this is beta1", beta, "this is s2", s2g);
         }
-        if (g >= burnin) {
-            const int j = g - burnin;
-            betas.col(j) = beta;
-            s2s.col(j) = s2g;
-            nu1s.col(j) = nu1;
-            d1s.col(j) = d1;
-        }
+        sampling::keep(g, burnin, betas, beta, s2s, s2g, nu1s, nu1, d1s, d1);
     }
 
     const arma::Col<double> betastar = arma::mean(betas, 1);

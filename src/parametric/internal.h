@@ -42,13 +42,7 @@ scaledraws scalerun(int burnin, int ndraws, double interval, const char* betalab
         korvel::detail::pollinterrupt();
         sweep(beta, q, nu1, d1);
         if (sampling::report(g, interval)) printprogress(g, betalabel, beta, label, q);
-        if (g >= burnin) {
-            const int j = g - burnin;
-            d.beta.col(j) = beta;
-            d.q(j) = q;
-            d.nu1(j) = nu1;
-            d.d1(j) = d1;
-        }
+        sampling::keep(g, burnin, d.beta, beta, d.q, q, d.nu1, nu1, d.d1, d1);
     }
     return d;
 }

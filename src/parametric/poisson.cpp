@@ -106,12 +106,7 @@ zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
         if (sampling::report(g, prtint)) {
             parametric::printprogress(g, "this is beta1", beta, "this is MH rate", acc / (g + 1));
         }
-        if (g >= burnin) {
-            const int j = g - burnin;
-            betas.col(j) = beta;
-            lps(j) = lp;
-            lqs(j) = lq;
-        }
+        sampling::keep(g, burnin, betas, beta, lps, lp, lqs, lq);
     }
     arma::inplace_trans(betas);
 

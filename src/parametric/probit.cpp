@@ -25,10 +25,7 @@ zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0
         const arma::Col<double> z = zgenbinprobit_(y, n, X * beta, ones);
         const arma::Col<double> Xtz = X.t() * z;
         beta = betareggen1_(Xtz, n, XtX, k, 1.0, B0invb0, B0inv, none, 0, b1, B1, B1inv, ord);
-        if (g >= burnin) {
-            betas.col(g - burnin) = beta;
-            b1s.col(g - burnin) = b1;
-        }
+        sampling::keep(g, burnin, betas, beta, b1s, b1);
     }
 
     const arma::Col<double> betastar = arma::mean(betas, 1);

@@ -132,14 +132,7 @@ zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
         om = parametric::omstep(y - X * beta, z, s2t, om0, Vom, 0.0, 0, ord);
         w2 = om * om + s2t;
         parametric::snprint(g, beta, s2t, om);
-        if (g >= burnin) {
-            const int j = g - burnin;
-            betas.col(j) = beta;
-            oms(j) = om;
-            s2ts(j) = s2t;
-            nu1s(j) = nu1;
-            d1s(j) = d1;
-        }
+        sampling::keep(g, burnin, betas, beta, oms, om, s2ts, s2t, nu1s, nu1, d1s, d1);
     }
 
     const arma::Col<double> betastar = arma::mean(betas, 1);
@@ -258,13 +251,7 @@ zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
         }
         w2 = om * om + s2t;
         parametric::snprint(g, theta, s2t, om);
-        if (g >= burnin) {
-            const int j = g - burnin;
-            thetas.col(j) = theta;
-            s2ts(j) = s2t;
-            nu1s(j) = nu1;
-            d1s(j) = d1;
-        }
+        sampling::keep(g, burnin, thetas, theta, s2ts, s2t, nu1s, nu1, d1s, d1);
     }
 
     const arma::Col<double> thetastar = arma::mean(thetas, 1);

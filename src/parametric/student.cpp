@@ -135,14 +135,8 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
         const double nu = nureggen_(y, X, beta, tau2, nugrid, nuprior, prob);
         beta = weightedbetastep(m, beta, tau2, nu, none, 0, ord, ys, Xs);
         tau2 = tau2step(m, ys, Xs, beta, nu1, d1);
-        if (g >= burnin) {
-            const int j = g - burnin;
-            betas.col(j) = beta;
-            tau2s(0, j) = tau2;
-            s2s(0, j) = tau2 * nu / (nu - 2.0);
-            nus(0, j) = nu;
-            probs.col(j) = prob;
-        }
+        sampling::keep(g, burnin, betas, beta, tau2s, tau2, s2s, tau2 * nu / (nu - 2.0), nus, nu,
+                       probs, prob);
     }
 
     const arma::Col<double> betastar = arma::mean(betas, 1);

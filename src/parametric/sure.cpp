@@ -93,8 +93,8 @@ zelsure runsure(const arma::Col<double>& y, int n, int m, const arma::Mat<double
         if (sampling::report(g, interval)) {
             parametric::printprogress(g, "this is beta", beta, "this is omega", sigmavech);
         }
-        if (g >= burnin) {
-            const int j = g - burnin;
+        arma::uword j;
+        if (sampling::kept(g, burnin, j)) {
             betas.col(j) = beta;
             omegas.col(j) = vech_(Omega);
             sigmas.col(j) = sigmavech;

@@ -107,12 +107,7 @@ zelreg bintprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
         korvel::detail::pollinterrupt();
         const double nu = nubinreggen_(y, X, c.beta, nugrid, nuprior, p);
         c.update(c.normallatent(), nu, none, 0, b1, B1inv, ord);
-        if (g >= burnin) {
-            const int j = g - burnin;
-            betas.col(j) = c.beta;
-            nus(0, j) = nu;
-            probs.col(j) = p;
-        }
+        sampling::keep(g, burnin, betas, c.beta, nus, nu, probs, p);
     }
 
     const arma::Col<double> betastar = arma::mean(betas, 1);
@@ -160,8 +155,8 @@ zelreg bintprobitnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     for (int g = 0; g < burnin + ndraws; ++g) {
         korvel::detail::pollinterrupt();
         c.update(c.tlatent(nuval), nuval, none, 0, b1, B1inv, ord);
-        if (g >= burnin) {
-            const int j = g - burnin;
+        arma::uword j;
+        if (sampling::kept(g, burnin, j)) {
             betas.col(j) = c.beta;
             b1s.col(j) = b1;
             B1invs.col(j) = vech_(B1inv);

@@ -185,14 +185,8 @@ void frame::drawsmoothness(const arma::Col<double>& beta) {
 
 void frame::keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale) {
     korvel::detail::pollinterrupt();
-    if (g < n0) return;
-    const arma::uword j = static_cast<arma::uword>(g - n0);
-    betastore.col(j) = beta;
-    scalestore.col(j) = scale;
-    lamstore.col(j) = lam;
-    lamststore.col(j) = lamst;
-    nu1store.col(j) = nu1;
-    d1store.col(j) = d1;
+    sampling::keep(g, n0, betastore, beta, scalestore, scale, lamstore, lam, lamststore, lamst,
+                   nu1store, nu1, d1store, d1);
 }
 
 void frame::printsmoothness() const {

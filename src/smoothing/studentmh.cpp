@@ -126,7 +126,7 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
             sampling::print(sampling::asterisks);
         }
         f.keep(g, beta, tau2);
-        if (g >= f.n0) psistore(g - f.n0) = psi;
+        sampling::keep(g, f.n0, psistore, psi);
     }
 
     f.posteriormeans();  // the reported tau2* is the mean of the tau2 draws

@@ -52,6 +52,31 @@ TEST(BlocksSampling, ReportingRule) {
     EXPECT_TRUE(sampling::report(5, -3));
 }
 
+// The stores of a run of 2 burn-in and 3 kept sweeps: sweep g fills column
+// g - 2 of every store (a vector draw a column, a number row 0 of a row or a
+// one-row matrix), and the burn-in sweeps leave the zero-filled stores alone.
+TEST(BlocksSampling, KeptDraws) {
+    const int burnin = 2, ndraws = 3;
+    arma::Mat<double> betas(2, ndraws, arma::fill::zeros), single(1, ndraws, arma::fill::zeros);
+    arma::Row<double> q(ndraws, arma::fill::zeros);
+    for (int g = 0; g < burnin + ndraws; ++g) {
+        const arma::Col<double> beta{10.0 * g, 10.0 * g + 1.0};
+        sampling::keep(g, burnin, betas, beta, q, g + 0.5, single, -1.0 * g);
+    }
+    const arma::Mat<double> wantbetas{{20.0, 30.0, 40.0}, {21.0, 31.0, 41.0}};
+    EXPECT_TRUE(arma::approx_equal(betas, wantbetas, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(q, arma::Row<double>{2.5, 3.5, 4.5}, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(single, arma::Mat<double>{{-2.0, -3.0, -4.0}}, "absdiff", 0.0));
+
+    arma::uword j = 99;
+    EXPECT_FALSE(sampling::kept(1, burnin, j));
+    EXPECT_EQ(j, 99u);
+    ASSERT_TRUE(sampling::kept(4, burnin, j));
+    EXPECT_EQ(j, 2u);
+    EXPECT_TRUE(sampling::kept(0, 0, j));
+    EXPECT_EQ(j, 0u);
+}
+
 // A refused run draws nothing; an accepted one holds R's generator in one
 // scope, so its draws continue R's stream.
 TEST(BlocksSampling, RunScope) {

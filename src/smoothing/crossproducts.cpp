@@ -272,13 +272,17 @@ public:
     }
 
 private:
+    // The triangular solves skip the condition estimate of a plain solve():
+    // F is a Cholesky factor, its diagonal positive.
     arma::Col<double> solve(const arma::Col<double>& r) const {  // F^-1 r
-        return lower ? arma::Col<double>(arma::solve(arma::trimatl(F), r))
-                     : arma::Col<double>(arma::solve(arma::trimatu(F), r));
+        const auto fast = arma::solve_opts::fast;
+        return lower ? arma::Col<double>(arma::solve(arma::trimatl(F), r, fast))
+                     : arma::Col<double>(arma::solve(arma::trimatu(F), r, fast));
     }
     arma::Col<double> solvetransposed(const arma::Col<double>& r) const {  // F^-T r
-        return lower ? arma::Col<double>(arma::solve(arma::trimatu(F.t()), r))
-                     : arma::Col<double>(arma::solve(arma::trimatl(F.t()), r));
+        const auto fast = arma::solve_opts::fast;
+        return lower ? arma::Col<double>(arma::solve(arma::trimatu(F.t()), r, fast))
+                     : arma::Col<double>(arma::solve(arma::trimatl(F.t()), r, fast));
     }
 
     bool lower;

@@ -1,5 +1,5 @@
 // Pieces shared by the parametric samplers: progress blocks, the terms of the
-// log marginal likelihood, least-squares start and the weighted coefficient draw.
+// log marginal likelihood, least-squares start and the coefficient draws.
 #include "parametric/internal.h"
 
 #include "blocks/blocks.h"
@@ -79,6 +79,16 @@ arma::Col<double> betagen(const arma::Col<double>& y, const arma::Mat<double>& X
     arma::Mat<double> B1, B1inv;
     return betareggen_(y, static_cast<int>(y.n_elem), X, static_cast<int>(X.n_cols), s2,
                        B0invb0, B0inv, betastar, flag, b1, B1, B1inv, ord);
+}
+
+arma::Col<double> crossbetagen(const arma::Col<double>& Xty, int n, const arma::Mat<double>& XtX,
+                               double s2, const arma::Col<double>& B0invb0,
+                               const arma::Mat<double>& B0inv,
+                               const arma::Col<double>& betastar, int flag, double& ord) {
+    arma::Col<double> b1;
+    arma::Mat<double> B1, B1inv;
+    return betareggen1_(Xty, n, XtX, static_cast<int>(XtX.n_cols), s2, B0invb0, B0inv,
+                        betastar, flag, b1, B1, B1inv, ord);
 }
 
 }  // namespace parametric

@@ -9,20 +9,6 @@
 #include "distributions/distributions.h"
 #include "rexchange/rexchange.h"
 
-namespace parametric {
-
-arma::Col<double> crossbetagen(const arma::Col<double>& Xty, int n, const arma::Mat<double>& XtX,
-                               double s2, const arma::Col<double>& B0invb0,
-                               const arma::Mat<double>& B0inv,
-                               const arma::Col<double>& betastar, int flag, double& ord) {
-    arma::Col<double> b1;
-    arma::Mat<double> B1, B1inv;
-    return betareggen1_(Xty, n, XtX, static_cast<int>(XtX.n_cols), s2, B0invb0, B0inv,
-                        betastar, flag, b1, B1, B1inv, ord);
-}
-
-}  // namespace parametric
-
 using parametric::crossbetagen;
 
 zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,

@@ -69,11 +69,13 @@ arma::Col<double> lsstart(const arma::Col<double>& y, const arma::Mat<double>& X
 void weightrows(const arma::Col<double>& y, const arma::Mat<double>& X,
                 const arma::Col<double>& w, arma::Col<double>& ys, arma::Mat<double>& Xs);
 // Coefficient draw from the normal full conditional given (y, X) and s2, the
-// prior in precision form; with flag 1 ord is its log ordinate at betastar.
+// prior in precision form: betareggen_ (draw b1 + R^-1 z, R'R = B1inv) with
+// its moments dropped; with flag 1 ord is its log ordinate at betastar.
 arma::Col<double> betagen(const arma::Col<double>& y, const arma::Mat<double>& X, double s2,
                           const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
                           const arma::Col<double>& betastar, int flag, double& ord);
-// The same draw on the fixed cross-products X'y and X'X.
+// The same full conditional on the fixed cross-products X'y and X'X:
+// betareggen1_ (draw b1 + R'z, R'R = B1) with its moments dropped.
 arma::Col<double> crossbetagen(const arma::Col<double>& Xty, int n, const arma::Mat<double>& XtX,
                                double s2, const arma::Col<double>& B0invb0,
                                const arma::Mat<double>& B0inv,

@@ -228,16 +228,6 @@ cross crossscaled(const cross& c0, double s20, const cross& c1,
     return c;
 }
 
-// Normal full conditional of the coefficients given the data part of the
-// posterior precision P = X'X/s2 and of the mean v = X'y/s2.
-void betamoments(const arma::Mat<double>& P, const arma::Col<double>& v,
-                 const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
-                 arma::Mat<double>& B1inv, arma::Mat<double>& B1, arma::Col<double>& b1) {
-    B1inv = P + B0inv;
-    B1 = arma::inv_sympd(B1inv);
-    b1 = B1 * (v + B0invb0);
-}
-
 namespace {
 
 // The normal full conditional N(b1, B1) from one Cholesky factorisation of

@@ -69,13 +69,6 @@ cross crossscaled(const cross& c0, double s20, const cross& c1,
 // Coefficient draws from cross-products
 // ---------------------------------------------------------------------------
 
-// Normal full conditional of the coefficients from the data part of the
-// posterior precision P = X'X/s2 and v = X'y/s2: B1inv = P + B0inv,
-// B1 = inv_sympd(B1inv), b1 = B1 (v + B0invb0).
-void betamoments(const arma::Mat<double>& P, const arma::Col<double>& v,
-                 const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
-                 arma::Mat<double>& B1inv, arma::Mat<double>& B1, arma::Col<double>& b1);
-
 // Draw of beta from N(b1, B1) with B1inv = X'X/s2 + B0inv and
 // b1 = B1 (X'y/s2 + B0invb0): the same moments, random numbers (k normals,
 // drawn as b1 + R^-1 z with R'R = B1inv) and ordinate as the one-sample

@@ -10,7 +10,8 @@
 # shown as the share of an estimation of 1,000 + 5,000 draws.  runiregGibbs
 # runs on the estimation's own design and outcome.  Every measurement of one
 # n happens in one child R process started with OMP_NUM_THREADS=1, so the
-# ratios come from one run on one machine state.
+# ratios come from one run on one machine state.  The row t-draws is the cost
+# of the n chi-square draws of one Student-t sweep by R's rchisq alone.
 #   Rscript bench/sweeps.R [sizes...]
 args <- commandArgs(trailingOnly = TRUE)
 sizes <- if (length(args)) as.integer(args) else c(1000L, 10000L, 100000L)
@@ -47,6 +48,11 @@ for (name in names(models)) {
   once <- max(0, short - per * sweeps(200))
   cat("RESULT", name, ncol(X), per, bayes, once / (once + per * (1000 + (1 + md[[3]]) * 5000)), "\\n")
 }
+# The chi-square draws of one Student-t sweep (nu = 5) by rchisq alone: the
+# least a t sweep costs while its weights come from the R stream.
+reps <- max(20L, 2000000L %%/%% n)
+draws <- cpu(for (r in seq_len(reps)) rchisq(n, 6)) / reps
+cat("RESULT t-draws", ncol(X), draws, bayes, 0, "\\n")
 ', n), script)
   out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = FALSE,
                  env = "OMP_NUM_THREADS=1")

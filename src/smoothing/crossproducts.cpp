@@ -32,6 +32,8 @@ double2 load(const double* p) {
 
 double2 splat(double a) { return double2{a, a}; }
 
+void put(const double2& v, double* p) { std::memcpy(p, &v, sizeof v); }
+
 void addto(const double2& v, double* p) {
     p[0] += v[0];
     p[1] += v[1];
@@ -106,10 +108,11 @@ void addweighted(const arma::Mat<double>& X, const arma::Col<double>& y, const a
         for (arma::uword r = 0; r < nb; ++r)
             lb[r] = weight(i[r], static_cast<const double*>(xb.data() + r * kp));
         for (arma::uword r = 0; r < nb; ++r) {
-            const double *x = xb.data() + r * kp, l = lb[r];
+            const double* x = xb.data() + r * kp;
             double* u = ub.data() + r * kp;
-            for (arma::uword j = 0; j < c; ++j) u[j] = l * x[j];
-            yy += l * yb[r] * yb[r];
+            const double2 l = splat(lb[r]);
+            for (arma::uword j = 0; j < kp; j += 2) put(l * load(x + j), u + j);
+            yy += lb[r] * yb[r] * yb[r];
         }
         for (arma::uword a = 0; a < kp; a += 4) {
             for (arma::uword b = a; b < kp; b += 4)

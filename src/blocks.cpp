@@ -14,6 +14,5 @@
 #include "blocks/panel.cpp"
 #include "blocks/sampling.cpp"
 #include "blocks/scales.cpp"
-#include "blocks/sur.cpp"
 #include "blocks/tobit.cpp"
 #include "blocks/tweights.cpp"

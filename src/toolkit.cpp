@@ -13,5 +13,4 @@
 #include "toolkit/reshape.cpp"
 #include "toolkit/runguards.cpp"
 #include "toolkit/selection.cpp"
-#include "toolkit/sure.cpp"
 #include "toolkit/unique.cpp"

@@ -207,22 +207,6 @@ double rst_(arma::Col<double> e, double nu, double m, double v, double nuq, doub
             double s2q, double unused, double psistar);
 
 // ---------------------------------------------------------------------------
-// Seemingly-unrelated regressions (data stacked observation by observation)
-// ---------------------------------------------------------------------------
-
-double liksure_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
-                arma::Col<double> beta, arma::Mat<double> Sigma);
-double liksuret_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
-                 arma::Col<double> beta, arma::Mat<double> P, double nu);
-arma::Mat<double> ominvsureupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
-                                   arma::Col<double> beta, int m, double nu0,
-                                   arma::Mat<double> R0, double& nu1, arma::Col<double>& S);
-arma::Mat<double> ominvsuretupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
-                                    arma::Col<double> beta, int m, arma::Col<double> w,
-                                    double nu0, arma::Mat<double> R0, double& nu1,
-                                    arma::Col<double>& S);
-
-// ---------------------------------------------------------------------------
 // Random-effects panel model (units stacked, T(i) rows each)
 // ---------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // draws and the draws of the degrees of freedom from a grid.
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
+#include "parametric/parametric.h"
 
 #include <cmath>
 #include <functional>

@@ -93,6 +93,27 @@ zelpriorysim gaussregcpriorysim_(arma::Mat<double> X, arma::Col<double> b0,
 // Seemingly-unrelated regressions, data stacked observation by observation
 // (rows t*m .. t*m + m - 1 of y and X belong to observation t), error
 // precision Omega, coefficient prior in precision form (B0inv b0, B0inv).
+// The stacked design: row e + m t of the result holds the regressors of
+// equation e at observation t in that equation's own columns, zeros elsewhere.
+arma::Mat<double> suremat_(arma::Mat<double> X, arma::Col<int> k);
+// Row t is b times the t-th block of length(b) rows of W.
+arma::Mat<double> multbpWsure_(arma::Row<double> b, arma::Mat<double> W);
+// Log-likelihood of the system with Gaussian errors of covariance Sigma, and
+// with multivariate-t errors of precision P and nu degrees of freedom.
+double liksure_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                arma::Col<double> beta, arma::Mat<double> Sigma);
+double liksuret_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                 arma::Col<double> beta, arma::Mat<double> P, double nu);
+// The Wishart full conditional of the error precision given the residual
+// vectors e_t: returns the scale (R0 + sum_t e_t e_t')^-1, writes nu1 = n + nu0
+// and S = vech(sum_t e_t e_t'); the t form weights observation t by w_t^2.
+arma::Mat<double> ominvsureupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                                   arma::Col<double> beta, int m, double nu0,
+                                   arma::Mat<double> R0, double& nu1, arma::Col<double>& S);
+arma::Mat<double> ominvsuretupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                                    arma::Col<double> beta, int m, arma::Col<double> w,
+                                    double nu0, arma::Mat<double> R0, double& nu1,
+                                    arma::Col<double>& S);
 // The normal full conditional of the stacked coefficients: returns the
 // posterior precision B1inv, writes the mean b1 and the covariance B1.
 arma::Mat<double> betasureupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,

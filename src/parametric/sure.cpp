@@ -1,18 +1,39 @@
-// Seemingly-unrelated regressions: the normal full conditional of the stacked
-// coefficients given the error precision, and the Gibbs samplers of the
-// system with a Wishart prior on the error precision.  Data are stacked
-// observation by observation: rows t*m .. t*m + m - 1 of y and X belong to
-// observation t, row t*m + e to equation e.
+// Seemingly-unrelated regressions: the stacked design, the Gaussian and
+// multivariate-t log-likelihoods, the Wishart update of the error precision,
+// the normal full conditional of the stacked coefficients, and the Gibbs
+// samplers of the system with a Wishart prior on the error precision.  Data
+// are stacked observation by observation: rows t*m .. t*m + m - 1 of y and X
+// belong to observation t, row t*m + e to equation e.
 #include "parametric/internal.h"
 
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
 #include "rexchange/rexchange.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 namespace {
+
+// Wishart scale inverse(R0 + F F') with F the m x n residual factors
+// (for m = 1, F F' = e'e); writes vech(F F') and nu1 = n + nu0.
+arma::Mat<double> wishartupdate(const arma::Mat<double>& F, int n, double nu0,
+                                const arma::Mat<double>& R0, double& nu1,
+                                arma::Col<double>& S) {
+    arma::Mat<double> cross = F * F.t();
+    S = vech_(cross);
+    nu1 = static_cast<double>(n) + nu0;
+    return arma::inv_sympd(R0 + cross);
+}
+
+// Residuals of the stacked system as an m x n matrix, one column per observation.
+arma::Mat<double> residualmatrix(const arma::Col<double>& y, const arma::Mat<double>& X,
+                                 const arma::Col<double>& beta, int m) {
+    arma::Col<double> e = y - X * beta;
+    if (m == 1) return e.t();
+    return vectomatbycol_(e, m);
+}
 
 // A = sum_t s_t X_t' Omega X_t and v = sum_t s_t X_t' Omega y_t over the
 // first n observations (s_t = 1 without weights); returns A + B0inv and
@@ -136,6 +157,78 @@ zelsure runsure(const arma::Col<double>& y, int n, int m, const arma::Mat<double
 }
 
 }  // namespace
+
+arma::Mat<double> suremat_(arma::Mat<double> X, arma::Col<int> k) {
+    const int T = static_cast<int>(X.n_rows);
+    const int m = static_cast<int>(k.n_elem);
+    for (arma::uword e = 0; e < k.n_elem; ++e) korvel::detail::checksize(k(e), "suremat_()");
+    const int K = sumc_(k);
+    // Column offsets: equation e owns columns s(e) .. s(e + 1) - 1.
+    const arma::Col<int> s = rbind_(0, arma::Col<int>(arma::cumsum(k)));
+    arma::Mat<double> Z(static_cast<arma::uword>(m) * T, K, arma::fill::zeros);
+    for (int e = 0; e < m; ++e) {
+        const arma::Col<arma::uword> rows =
+            arma::conv_to<arma::Col<arma::uword> >::from(seqaby_(e, m, T));
+        const arma::Col<arma::uword> cols = arma::conv_to<arma::Col<arma::uword> >::from(
+            arma::linspace<arma::Col<double> >(s(e) + 1, s(e + 1), k(e)) - 1);
+        Z.submat(rows, cols) = X.cols(cols);
+    }
+    return Z;
+}
+
+arma::Mat<double> multbpWsure_(arma::Row<double> b, arma::Mat<double> W) {
+    const arma::uword q = b.n_elem;
+    if (q == 0) throw std::invalid_argument("multbpWsure_(): the coefficient row is empty");
+    const arma::uword T = W.n_rows / q;
+    arma::Mat<double> R(T, W.n_cols, arma::fill::zeros);
+    for (arma::uword t = 0; t < T; ++t) R.row(t) = b * W.rows(t * q, t * q + q - 1);
+    return R;
+}
+
+double liksure_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                arma::Col<double> beta, arma::Mat<double> Sigma) {
+    arma::Col<double> e = y - X * beta;
+    arma::Mat<double> E = vectomatbycol_(e, m);
+    arma::Mat<double> SigmaE = arma::inv_sympd(Sigma) * E;
+    const double Q = arma::dot(arma::vectorise(SigmaE), arma::vectorise(E));
+    double logdet = 0.0;
+    if (!Sigma.is_empty()) {
+        double sign = 0.0;
+        if (!arma::log_det(logdet, sign, Sigma) || !std::isfinite(logdet))
+            throw std::runtime_error(
+                "liksure_: the log-determinant of the error covariance could not be computed");
+    }
+    return -(static_cast<double>(n) * m / 2.0) * 1.8378770664093453 -
+           (static_cast<double>(n) / 2.0) * logdet - Q / 2.0;
+}
+
+double liksuret_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                 arma::Col<double> beta, arma::Mat<double> P, double nu) {
+    arma::Col<double> e = y - X * beta;
+    arma::Mat<double> E = vectomatbycol_(e, m);
+    if (n <= 0 || E.n_cols == 0) return 0.0;
+    arma::Col<double> location(m, arma::fill::zeros);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += pdfmvt1_(arma::Col<double>(E.col(i)), location, P, nu);
+    return sum;
+}
+
+arma::Mat<double> ominvsureupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                                   arma::Col<double> beta, int m, double nu0,
+                                   arma::Mat<double> R0, double& nu1, arma::Col<double>& S) {
+    return wishartupdate(residualmatrix(y, X, beta, m), n, nu0, R0, nu1, S);
+}
+
+arma::Mat<double> ominvsuretupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
+                                    arma::Col<double> beta, int m, arma::Col<double> w,
+                                    double nu0, arma::Mat<double> R0, double& nu1,
+                                    arma::Col<double>& S) {
+    arma::Mat<double> E = residualmatrix(y, X, beta, m);
+    // Column i (observation i) is scaled by w_i: the weighted cross-product
+    // sum_i w_i^2 e_i e_i'.
+    arma::Mat<double> Wm = (w * arma::ones<arma::Row<double> >(m)).t();
+    return wishartupdate(Wm % E, n, nu0, R0, nu1, S);
+}
 
 arma::Mat<double> betasureupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
                                   arma::Mat<double> Omega, int m, arma::Mat<double> B0invb0,

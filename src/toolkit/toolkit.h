@@ -195,13 +195,6 @@ arma::Mat<double> matinverse3(int n, double s, arma::Mat<double> X, arma::Mat<do
 arma::Col<double> ols_(arma::Col<double> y, arma::Mat<double> X, double& s2,
                        arma::Col<double>& se);
 
-// --- Seemingly-unrelated-regression designs (sure.cpp) ---------------------
-// Row e + m t of the result holds the regressors of equation e at
-// observation t in that equation's own columns, zeros elsewhere.
-arma::Mat<double> suremat_(arma::Mat<double> X, arma::Col<int> k);
-// Row t is b times the t-th block of length(b) rows of W.
-arma::Mat<double> multbpWsure_(arma::Row<double> b, arma::Mat<double> W);
-
 // --- Modified Cholesky factorisation (modchol.cpp) -------------------------
 // Upper-triangular R with R'R = G + E, E diagonal and non-negative.
 arma::Mat<double> modchol_(arma::Mat<double> G);

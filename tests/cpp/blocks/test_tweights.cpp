@@ -1,5 +1,6 @@
 #include "blocks/blocks.h"
 #include "blocks_testing.h"
+#include "parametric/parametric.h"
 
 #include <cmath>
 

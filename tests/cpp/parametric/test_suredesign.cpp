@@ -1,9 +1,10 @@
-#include "toolkit_testing.h"
+#include "../toolkit/toolkit_testing.h"
+#include "parametric/parametric.h"
 
 using arma::Col;
 using arma::Mat;
 
-TEST(ToolkitSure, StackedDesign) {
+TEST(ParametricSureDesign, StackedDesign) {
     const Mat<double> X = {{1, 2, 3}, {4, 5, 6}};
     EXPECT_TRUE(same(suremat_(X, Col<int>{1, 2}),
                      Mat<double>{{1, 0, 0}, {0, 2, 3}, {4, 0, 0}, {0, 5, 6}}));
@@ -20,7 +21,7 @@ TEST(ToolkitSure, StackedDesign) {
 
 // Paired with the row-wise vectorised outcomes, the design reproduces the
 // per-equation fits.
-TEST(ToolkitSure, DesignMatchesRowwiseOutcomes) {
+TEST(ParametricSureDesign, DesignMatchesRowwiseOutcomes) {
     const Mat<double> X = {{1, 0.5, 2, 1}, {1, -1, 3, 1}, {1, 2, -2, 1}};
     const Col<double> beta = {1, 2, 3, -1};
     const Mat<double> Z = suremat_(X, Col<int>{2, 2});
@@ -28,7 +29,7 @@ TEST(ToolkitSure, DesignMatchesRowwiseOutcomes) {
     EXPECT_TRUE(arma::approx_equal(Col<double>(Z * beta), vecr_(Y), "absdiff", 1e-14));
 }
 
-TEST(ToolkitSure, CoefficientTimesBlocks) {
+TEST(ParametricSureDesign, CoefficientTimesBlocks) {
     EXPECT_TRUE(same(multbpWsure_(arma::Row<double>{1, 2}, column({1, 1, 2, 2, 9})),
                      column({3, 6})));
     const Mat<double> few = multbpWsure_(arma::Row<double>{1, 2, 3}, Mat<double>(2, 4));

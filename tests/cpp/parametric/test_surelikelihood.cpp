@@ -1,5 +1,6 @@
 #include "blocks/blocks.h"
-#include "blocks_testing.h"
+#include "../blocks/blocks_testing.h"
+#include "parametric/parametric.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ Sur sur() {
 
 }  // namespace
 
-TEST(BlocksSur, GaussianLikelihoodMatchesR) {
+TEST(ParametricSureLikelihood, GaussianLikelihoodMatchesR) {
     Sur s = sur();
     const double expected = rh::num(
         "S <- solve(Sigma); sum(apply(E, 2, function(e) -log(2*pi) - "
@@ -41,14 +42,14 @@ TEST(BlocksSur, GaussianLikelihoodMatchesR) {
                 1e-10);
 }
 
-TEST(BlocksSur, FailedLogDeterminantIsAnError) {
+TEST(ParametricSureLikelihood, FailedLogDeterminantIsAnError) {
     Sur s = sur();
     arma::mat bad = {{1.0, 0.0}, {0.0, INFINITY}};
     EXPECT_ANY_THROW(liksure_(s.y, s.n, s.m, s.X, s.beta, bad));
     EXPECT_ANY_THROW(liksure_(s.y, s.n, s.m, s.X, s.beta, arma::mat(2, 3, arma::fill::ones)));
 }
 
-TEST(BlocksSur, StudentTLikelihoodMatchesR) {
+TEST(ParametricSureLikelihood, StudentTLikelihoodMatchesR) {
     Sur s = sur();
     arma::mat P = arma::inv(s.Sigma);
     const double expected = rh::num(
@@ -59,7 +60,7 @@ TEST(BlocksSur, StudentTLikelihoodMatchesR) {
     EXPECT_ANY_THROW(liksuret_(s.y, s.n + 1, s.m, s.X, s.beta, P, 5.0));
 }
 
-TEST(BlocksSur, PrecisionUpdates) {
+TEST(ParametricSureLikelihood, PrecisionUpdates) {
     Sur s = sur();
     arma::mat R0 = {{2.0, 0.1}, {0.1, 1.0}};
     double nu1 = 0;

@@ -144,22 +144,53 @@ arma::Col<double> default_lam0(const arma::field<arma::Mat<double> >& A0ls, int 
     return lam0;
 }
 
+// An R matrix of the columns of A followed by those of B, filled once.
+Rcpp::NumericMatrix rmatrix(const arma::Mat<double>& A, const arma::Mat<double>& B = {}) {
+    Rcpp::NumericMatrix out(A.n_rows, A.n_cols + B.n_cols);
+    std::copy(A.begin(), A.end(), out.begin());
+    std::copy(B.begin(), B.end(), out.begin() + A.n_elem);
+    return out;
+}
+
+// Read-only view of an R matrix's values (no copy).
+arma::Mat<double> armaview(Rcpp::NumericMatrix& M) {
+    return arma::Mat<double>(M.begin(), M.nrow(), M.ncol(), false, true);
+}
+
+// The data set's big matrices as R matrices, made once: the design X (Bz, or
+// Bz and Bw side by side) and Bz, the same R object when there are no
+// covariates.
+struct DesignMatrices {
+    Rcpp::NumericMatrix X, Bz;
+};
+
+// The design matrices of the result list; the data set's copies of Bz and Bw
+// are freed once the R matrices hold them.
+DesignMatrices design_matrices(zelrddat& d, bool covariates) {
+    DesignMatrices m;
+    m.X = covariates ? rmatrix(d.Bz, d.Bw) : rmatrix(d.Bz);
+    m.Bz = covariates ? rmatrix(d.Bz) : m.X;
+    d.Bz.reset();
+    return m;
+}
+
 // The data set in segment order, its elements depending on the covariates.
-Rcpp::List dataset_list(const zelrddat& d, bool hasW0, bool hasW, const arma::Col<double>& ystar,
-                        const arma::Col<double>& zstar, const arma::Mat<double>& X,
+// The covariate matrices and the segment bases move into the list.
+Rcpp::List dataset_list(zelrddat& d, bool hasW0, bool hasW, const arma::Col<double>& ystar,
+                        const arma::Col<double>& zstar, const DesignMatrices& design,
                         const arma::Col<double>& tau, double z0p, double z1p,
                         const arma::Col<int>& mz, const arma::Col<int>& mzdel) {
     Rcpp::List out;
     out.push_back(ystar, "y");
-    out.push_back(X, "X");
-    if (!hasW0 && !hasW) out.push_back(makelistfrommatfield_(d.Bls), "Bls");
+    out.push_back(design.X, "X");
+    if (!hasW0 && !hasW) out.push_back(makelistfrommatfield_(std::move(d.Bls)), "Bls");
     out.push_back(tau, "tau");
-    if (hasW0) out.push_back(d.W0, "W0");
-    if (hasW) out.push_back(d.W, "W");
+    if (hasW0) out.push_back(rmatrix(d.W0), "W0");
+    if (hasW) out.push_back(rmatrix(d.W), "W");
     out.push_back(d.x, "x");
     out.push_back(zstar, "z");
-    if (hasW0 || hasW) out.push_back(d.Bw, "Bw");
-    out.push_back(d.Bz, "Bz");
+    if (hasW0 || hasW) out.push_back(rmatrix(d.Bw), "Bw");
+    out.push_back(design.Bz, "Bz");
     out.push_back(d.Bzf, "Bzf");
     out.push_back(d.AinvC, "AinvC");
     out.push_back(z0p, "z0p");
@@ -171,7 +202,24 @@ Rcpp::List dataset_list(const zelrddat& d, bool hasW0, bool hasW, const arma::Co
     out.push_back(d.kf, "kf");
     out.push_back(intfield_to_r(d.nnf), "nnf");
     out.push_back(makelistfromvecfield_(d.Kls), "Kls");
+    // the entry reads none of these again
+    d.W0.reset();
+    d.W.reset();
+    d.Bw.reset();
+    d.Bls.reset();
+    d.x.reset();
     return out;
+}
+
+// Members of the data set the entry never reads, freed right after the
+// builder returns.
+void release_unread(zelrddat& d) {
+    d.Bz1.reset();
+    d.Bzf1.reset();
+    d.zls.reset();
+    d.ztauls.reset();
+    d.W0ls.reset();
+    d.Wls.reset();
 }
 
 struct EffectEstimates {
@@ -281,56 +329,62 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     }
 
     // Phase 2: the data set.
-    zelrddat d;
-    d = build_dataset(hasW0, hasW, w0, w, nk, z, tau, p, mz, mzdel, quant, quantflag, nminfar,
-                      nminnear, beta0);
+    zelrddat d = build_dataset(hasW0, hasW, w0, w, nk, z, tau, p, mz, mzdel, quant, quantflag,
+                               nminfar, nminnear, beta0);
+    release_unread(d);
+    w0.reset();
+    w.reset();
     const int L = static_cast<int>(d.kf.n_elem);
     if (d.del.n_elem < 2) throw std::invalid_argument("the data set needs at least one cut-off");
     const double z0p = tau(0) - d.del(0), z1p = tau(0) + d.del(1);
-    arma::Col<double> ystar = sortandrbindgivenuvecfield_(y, d.indls);
-    arma::Col<double> zstar = sortandrbindgivenuvecfield_(z, d.indls);
-    arma::Mat<double> X = (hasW0 || hasW) ? arma::Mat<double>(arma::join_rows(d.Bz, d.Bw)) : d.Bz;
-    Rcpp::List datls = dataset_list(d, hasW0, hasW, ystar, zstar, X, tau, z0p, z1p, mz, mzdel);
+    arma::Col<double> ystar = sortandrbindgivenuvecfield_(std::move(y), d.indls);
+    arma::Col<double> zstar = sortandrbindgivenuvecfield_(std::move(z), d.indls);
+    DesignMatrices design = design_matrices(d, hasW0 || hasW);
+    Rcpp::List datls =
+        dataset_list(d, hasW0, hasW, ystar, zstar, design, tau, z0p, z1p, mz, mzdel);
+    zstar.reset();
+    const arma::Mat<double> X = armaview(design.X), Bz = armaview(design.Bz);
+    const int n = static_cast<int>(ystar.n_elem);
 
     // Phase 3: default smoothness values.
     if (Rf_isNull(lam0_)) lam0 = default_lam0(d.A0ls, L);
 
-    // The sampler.  The design moves into the sampler (the result list holds
-    // its own copy).
+    // The sampler, on the result list's design.
     zelreg r;
     arma::Col<double> beta0r = d.beta0r_.col(0);
     if (separate) {
         int nsplit = d.nnf(0);
         if (gaussian) {
-            r = gaussregnclamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
-                                 d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd, lamc,
-                                 n0, m);
+            r = gaussregnclamk1_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
+                                 d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd,
+                                 lamc, n0, m);
         } else if (distribution == "t") {
-            r = tregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
-                                  d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd, lamc,
-                                  nu, n0, m);
+            r = tregnufixedlamk1_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls,
+                                  d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
+                                  lamsd, lamc, nu, n0, m);
         } else {
-            r = dpmregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
-                                    d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
+            r = dpmregnufixedlamk1_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls,
+                                    d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
                                     lamsd, lamc, alphamean, alphasd, nu, n0, m);
         }
     } else if (gaussian) {
-        r = gaussregnclamk_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
-                            d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
+        r = gaussregnclamk_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
+                            d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
     } else {
-        r = tregnufixedlamk_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
-                             d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0, m);
+        r = tregnufixedlamk_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
+                             d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0,
+                             m);
     }
 
     // Regression function and effects.
-    EffectEstimates est = effect_estimates(d.Bz, d.Bzf, r.beta, m);
+    EffectEstimates est = effect_estimates(Bz, d.Bzf, r.beta, m);
     Rcpp::List datgls = Rcpp::List::create(Rcpp::Named("ghat") = est.ghat,
                                            Rcpp::Named("gsd") = est.gsd,
                                            Rcpp::Named("gtau") = est.gtau,
                                            Rcpp::Named("gtausd") = est.gtausd);
 
     Rcpp::List datintls = Rcpp::List::create(
-        Rcpp::Named("n") = static_cast<int>(ystar.n_elem),
+        Rcpp::Named("n") = n,
         Rcpp::Named("nf") = static_cast<int>(d.Bzf.n_rows), Rcpp::Named("n0") = n0,
         Rcpp::Named("p") = p, Rcpp::Named("m") = m, Rcpp::Named("quant") = quant,
         Rcpp::Named("hetero") = hetero);
@@ -403,9 +457,10 @@ extern "C" SEXP _korvel_korvelvdxlam0(SEXP y, SEXP z, SEXP tau, SEXP W0, SEXP W,
         arma::Col<double> z_ = as_named<arma::Col<double> >(z, "z");
         check_vector(y, "y");
         arma::Col<double> y_ = as_named<arma::Col<double> >(y, "y");
-        return korvelvdxlam0(y_, z_, tau_, W0, W, p_, mz_, mzdel, nknots, quant_, quantflag_,
-                             nminfar_, nminnear_, beta0_, lam0, lamsd, lamc_, s2mean_, s2sd_,
-                             distribution_, nuval, alphamean_, alphasd_, n0_, m_, hetero_);
+        return korvelvdxlam0(std::move(y_), std::move(z_), tau_, W0, W, p_, mz_, mzdel, nknots,
+                             quant_, quantflag_, nminfar_, nminnear_, beta0_, lam0, lamsd, lamc_,
+                             s2mean_, s2sd_, distribution_, nuval, alphamean_, alphasd_, n0_, m_,
+                             hetero_);
     });
     return driver::callfinish(status);
 }

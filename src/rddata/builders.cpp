@@ -37,7 +37,20 @@ void addW0block(zelrddat& d, arma::uword k, const arma::Col<double>& beta0, int&
     cursor += int(d.W0.n_cols);
     rdjoinblock(d, k, linearprior(d.W0, m, 1.0), cursor);
     d.Bls(k) = d.W0;
-    d.Bw = d.W0;
+}
+
+// Bw: the covariate blocks k0 .. L-1 side by side, in one allocation.
+void joincovariates(zelrddat& d, arma::uword k0) {
+    if (k0 >= d.Bls.n_elem) return;
+    arma::uword cols = 0;
+    for (arma::uword k = k0; k < d.Bls.n_elem; ++k) cols += d.Bls(k).n_cols;
+    d.Bw.set_size(d.Bls(k0).n_rows, cols);
+    cols = 0;
+    for (arma::uword k = k0; k < d.Bls.n_elem; ++k) {
+        const arma::Mat<double>& B = d.Bls(k);
+        if (B.n_cols > 0) d.Bw.cols(cols, cols + B.n_cols - 1) = B;
+        cols += B.n_cols;
+    }
 }
 
 // Knot vectors for all L blocks: the segments' knots, then a single 0 for
@@ -58,7 +71,7 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
                                     std::to_string(m) + ")");
     for (arma::uword i = 0; i < m; ++i) {
         const arma::uword u = k0 + i;
-        const arma::Col<double> x = d.W.col(i);
+        const arma::Col<double> x(d.W.colptr(i), d.W.n_rows, false, true);
         arma::Mat<double> B;
         ordinateprior blk;
         rdcheckcount(nknots(i), x.n_elem, "nknots", "knots",
@@ -79,16 +92,16 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
             cursor += 2;
         }
         rdjoinblock(d, u, blk, cursor);
-        d.Bls(u) = B;
-        d.Bw = arma::join_rows(d.Bw, B);
+        d.Bls(u) = std::move(B);
     }
 }
 
 }  // namespace
 
-zelrddat makerddatOU_(arma::Col<double> z, arma::Col<double> tau, arma::Col<double> p,
-                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
-                      arma::Col<int> nminnear, arma::Col<double> beta0, int quant) {
+zelrddat makerddatOU_(const arma::Col<double>& z, const arma::Col<double>& tau,
+                      const arma::Col<double>& p, const arma::Col<int>& mz,
+                      const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
+                      const arma::Col<int>& nminnear, const arma::Col<double>& beta0, int quant) {
     zelrddat s = sortrdall_(z, tau);
     zelrddat d = fromsorted(s);
     rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant),
@@ -96,24 +109,27 @@ zelrddat makerddatOU_(arma::Col<double> z, arma::Col<double> tau, arma::Col<doub
     return d;
 }
 
-zelrddat makerddatOU_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau,
-                      arma::Col<double> p, arma::Col<int> mz, arma::Col<int> mzdel,
-                      arma::Col<int> nminfar, arma::Col<int> nminnear, arma::Col<double> beta0,
-                      int quant) {
+zelrddat makerddatOU_(const arma::Mat<double>& W0, const arma::Col<double>& z,
+                      const arma::Col<double>& tau, const arma::Col<double>& p,
+                      const arma::Col<int>& mz, const arma::Col<int>& mzdel,
+                      const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
+                      const arma::Col<double>& beta0, int quant) {
     zelrddat s = sortrdall0_(W0, z, tau);
     zelrddat d = fromsorted(s);
     const arma::uword S = tau.n_elem + 1;
     rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant), S + 1, true);
     int cursor = int(2 * S);
     addW0block(d, S, beta0, cursor);
+    joincovariates(d, S);
     return d;
 }
 
-zelrddat makerddatOU_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
-                      arma::Col<double> tau, arma::Col<double> p, arma::Col<int> nknots,
-                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
-                      arma::Col<int> nminnear, arma::Col<double> beta0, int quant,
-                      arma::Col<int> quantflag) {
+zelrddat makerddatOU_(const arma::Mat<double>& W0, const arma::Mat<double>& W,
+                      const arma::Col<double>& z, const arma::Col<double>& tau,
+                      const arma::Col<double>& p, const arma::Col<int>& nknots,
+                      const arma::Col<int>& mz, const arma::Col<int>& mzdel,
+                      const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
+                      const arma::Col<double>& beta0, int quant, const arma::Col<int>& quantflag) {
     zelrddat s = sortrdall_(W0, W, z, tau);
     zelrddat d = fromsorted(s);
     const arma::uword S = tau.n_elem + 1, L = S + 1 + d.W.n_cols;
@@ -122,13 +138,16 @@ zelrddat makerddatOU_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<doubl
     int cursor = int(2 * S);
     addW0block(d, S, beta0, cursor);
     addWblocks(d, S + 1, nknots, quantflag, beta0, cursor);
+    joincovariates(d, S);
     return d;
 }
 
-zelrddat makerddatOU_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau,
-                      arma::Col<double> p, arma::Col<int> nknots, arma::Col<int> mz,
-                      arma::Col<int> mzdel, arma::Col<int> nminfar, arma::Col<int> nminnear,
-                      arma::Col<double> beta0, int quant, arma::Col<int> quantflag) {
+zelrddat makerddatOU_(const arma::Mat<double>& W, const arma::Col<double>& z,
+                      const arma::Col<double>& tau, const arma::Col<double>& p,
+                      const arma::Col<int>& nknots, const arma::Col<int>& mz,
+                      const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
+                      const arma::Col<int>& nminnear, const arma::Col<double>& beta0, int quant,
+                      const arma::Col<int>& quantflag) {
     zelrddat s = sortrdall_(W, z, tau);
     zelrddat d = fromsorted(s);
     const arma::uword S = tau.n_elem + 1, L = S + d.W.n_cols;
@@ -136,5 +155,6 @@ zelrddat makerddatOU_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double
     widenknots(d, L);
     int cursor = int(2 * S);
     addWblocks(d, S, nknots, quantflag, beta0, cursor);
+    joincovariates(d, S);
     return d;
 }

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,18 +92,25 @@ zelrddat gramdataset(zelrddat d, const arma::Col<double>& tau, const rdsegmentse
     if (cov) checkgramscale(cov->scale, cov->scalename);
     d.Gls.set_size(S);
     d.Ginvls.set_size(S);
+    const bool second = rows == gramrows::second;
+    rdsegmentrows blocks;
+    std::vector<arma::Mat<double> > Bz(S), Bz2(second ? S : 0);
     for (arma::uword j = 0; j < S; ++j) {
-        const rdsegment g = rdsegmentbases(d, tau, j, s);
+        rdsegment g = rdsegmentbases(d, tau, j, s, blocks, second);
         const bool first = j == 0;
-        if (rows == gramrows::second) d.Bz2 = first ? g.V2 : blockdiag_(d.Bz2, g.V2);
-        const arma::Mat<double>& R = rows == gramrows::second ? g.V2 : g.V;
+        const arma::Mat<double>& R = second ? g.V2 : g.V;
         const arma::Mat<double> G = R.t() * R;
         const arma::Mat<double> Ginv =
             crossproductinverse(G, R.n_rows, "segment " + std::to_string(j) + "'s basis rows");
         joingramblock(d, segmentmean(s.beta0, j, G.n_rows), gscale(j) * G, Ginv / gscale(j), first);
         d.Gls(j) = G;
         d.Ginvls(j) = Ginv;
+        Bz[j] = std::move(g.V);
+        if (second) Bz2[j] = std::move(g.V2);
     }
+    rdjoinsegmentrows(d, blocks);
+    d.Bz = rdblockdiagonal(Bz, S, true);
+    if (second) d.Bz2 = rdblockdiagonal(Bz2, S, true);
     if (cov) {
         if (cov->Bw.n_cols == 0)
             throw std::invalid_argument("data set: the covariate block has no columns");

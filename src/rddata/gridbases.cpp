@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,7 +24,7 @@ zelrddat makeBzgriddat_(arma::Col<double> x, arma::field<arma::Col<double> > kno
     const bool cutofflayout = layout == 1;
     zelrddat sorted = sortrdall_(x, tau);
     rdcheckknotfield(knots, n, "makeBzgriddat_");
-    zelrddat out;
+    std::vector<arma::Mat<double> > blocks(n + 1);
     for (arma::uword j = 0; j <= n; ++j) {
         const arma::Col<double>& points = cutofflayout ? sorted.ztauls(j) : sorted.zls(j);
         if (points.n_elem < neededrows(j, n, cutofflayout))
@@ -34,7 +36,9 @@ zelrddat makeBzgriddat_(arma::Col<double> x, arma::field<arma::Col<double> > kno
             rdsplitrows(Z, j, n, rows, cutrows);
             Z = std::move(rows);
         }
-        out.Bz = j == 0 ? Z : blockdiag_(out.Bz, Z);
+        blocks[j] = std::move(Z);
     }
+    zelrddat out;
+    out.Bz = rdblockdiagonal(blocks, n + 1, true);
     return out;
 }

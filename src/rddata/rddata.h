@@ -7,40 +7,50 @@
 
 #include "splines/splines.h"
 
+#include <vector>
+
 // ---------------------------------------------------------------------------
 // Segment sorting.  n strictly increasing cut-offs give n + 1 segments:
 // segment 0 below tau(0), segment j in [tau(j-1), tau(j)), the last from
 // tau(n-1) up to the largest observation.
 // ---------------------------------------------------------------------------
 
-zelrddat sortrd_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau);
-zelrddat sortrdall_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
-                    arma::Col<double> tau);
-zelrddat sortrdall0_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau);
-zelrddat sortrdall_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau);
-zelrddat sortrdall_(arma::Col<double> z, arma::Col<double> tau);
+zelrddat sortrd_(const arma::Mat<double>& W, const arma::Col<double>& z,
+                 const arma::Col<double>& tau);
+zelrddat sortrdall_(const arma::Mat<double>& W0, const arma::Mat<double>& W,
+                    const arma::Col<double>& z, const arma::Col<double>& tau);
+zelrddat sortrdall0_(const arma::Mat<double>& W0, const arma::Col<double>& z,
+                     const arma::Col<double>& tau);
+zelrddat sortrdall_(const arma::Mat<double>& W, const arma::Col<double>& z,
+                    const arma::Col<double>& tau);
+zelrddat sortrdall_(const arma::Col<double>& z, const arma::Col<double>& tau);
 
 // ---------------------------------------------------------------------------
 // Data-set builders.  Blocks: the segments, then W0 (if given), then one per
 // column of W (if given); beta0 is consumed in that order.
 // ---------------------------------------------------------------------------
 
-zelrddat makerddatOU_(arma::Col<double> z, arma::Col<double> tau, arma::Col<double> p,
-                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
-                      arma::Col<int> nminnear, arma::Col<double> beta0, int quant);
-zelrddat makerddatOU_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau,
-                      arma::Col<double> p, arma::Col<int> mz, arma::Col<int> mzdel,
-                      arma::Col<int> nminfar, arma::Col<int> nminnear, arma::Col<double> beta0,
-                      int quant);
-zelrddat makerddatOU_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
-                      arma::Col<double> tau, arma::Col<double> p, arma::Col<int> nknots,
-                      arma::Col<int> mz, arma::Col<int> mzdel, arma::Col<int> nminfar,
-                      arma::Col<int> nminnear, arma::Col<double> beta0, int quant,
-                      arma::Col<int> quantflag);
-zelrddat makerddatOU_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau,
-                      arma::Col<double> p, arma::Col<int> nknots, arma::Col<int> mz,
-                      arma::Col<int> mzdel, arma::Col<int> nminfar, arma::Col<int> nminnear,
-                      arma::Col<double> beta0, int quant, arma::Col<int> quantflag);
+zelrddat makerddatOU_(const arma::Col<double>& z, const arma::Col<double>& tau,
+                      const arma::Col<double>& p, const arma::Col<int>& mz,
+                      const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
+                      const arma::Col<int>& nminnear, const arma::Col<double>& beta0, int quant);
+zelrddat makerddatOU_(const arma::Mat<double>& W0, const arma::Col<double>& z,
+                      const arma::Col<double>& tau, const arma::Col<double>& p,
+                      const arma::Col<int>& mz, const arma::Col<int>& mzdel,
+                      const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
+                      const arma::Col<double>& beta0, int quant);
+zelrddat makerddatOU_(const arma::Mat<double>& W0, const arma::Mat<double>& W,
+                      const arma::Col<double>& z, const arma::Col<double>& tau,
+                      const arma::Col<double>& p, const arma::Col<int>& nknots,
+                      const arma::Col<int>& mz, const arma::Col<int>& mzdel,
+                      const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
+                      const arma::Col<double>& beta0, int quant, const arma::Col<int>& quantflag);
+zelrddat makerddatOU_(const arma::Mat<double>& W, const arma::Col<double>& z,
+                      const arma::Col<double>& tau, const arma::Col<double>& p,
+                      const arma::Col<int>& nknots, const arma::Col<int>& mz,
+                      const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
+                      const arma::Col<int>& nminnear, const arma::Col<double>& beta0, int quant,
+                      const arma::Col<int>& quantflag);
 
 // ---------------------------------------------------------------------------
 // Building blocks shared by the builders.
@@ -130,22 +140,54 @@ zelrddat rddate2_(arma::Col<double> m, arma::Mat<double> Omega, double nu,
                   arma::field<arma::Col<double> > knots, arma::Col<double> tau,
                   arma::Mat<double> Sl);
 
-// One segment's spline at its evaluation points, with the observation rows
-// (V, V1, V2 of Z, Z1, Z2) and the cut-off rows (F, F1 of Z, Z1).
+// One segment's spline at its evaluation points (without its bases Z, Z1
+// and Z2, whose rows the segment keeps), with the observation rows (V, V1,
+// and V2 when asked for, of Z, Z1, Z2) and the cut-off rows (F, F1 of Z, Z1).
 struct rdsegment {
     zelsplinemakedat sp;
     arma::Mat<double> V, F, V1, F1, V2;
 };
+
+// The segments' blocks of the block-diagonal members, gathered segment by
+// segment and joined once all segments are built (one allocation each).
+struct rdsegmentrows {
+    std::vector<arma::Mat<double> > Bzf, Bz1, Bzf1, AinvC;
+};
+
+// Block-diagonal matrix of blocks 0 .. count-1 (a field or a vector of
+// matrices), formed in one allocation; with release every block is freed as
+// soon as it is copied.
+template <class Blocks>
+arma::Mat<double> rdblockdiagonal(Blocks& blocks, arma::uword count, bool release) {
+    arma::uword rows = 0, cols = 0;
+    for (arma::uword j = 0; j < count; ++j) {
+        rows += blocks[j].n_rows;
+        cols += blocks[j].n_cols;
+    }
+    arma::Mat<double> out(rows, cols, arma::fill::zeros);
+    rows = cols = 0;
+    for (arma::uword j = 0; j < count; ++j) {
+        arma::Mat<double>& b = blocks[j];
+        if (b.n_elem > 0) out.submat(rows, cols, arma::size(b)) = b;
+        rows += b.n_rows;
+        cols += b.n_cols;
+        if (release) b.reset();
+    }
+    return out;
+}
 
 // Refuses settings too short or out of range for the segments of tau and
 // sizes del and Kls of d.
 void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s);
 
 // Band width, knots and bases of segment j of the sorted data set d: sets
-// del(j) and Kls(j) and joins the segment's rows to Bz, Bzf, Bz1, Bzf1 and
-// AinvC.
+// del(j) and Kls(j) and adds the segment's cut-off rows (F, F1), first
+// derivatives at the observations (V1) and AinvC to rows; V1 is moved there.
 rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword j,
-                         const rdsegmentsettings& s);
+                         const rdsegmentsettings& s, rdsegmentrows& rows, bool secondrows);
+
+// Joins the gathered blocks into Bzf, Bz1, Bzf1 and AinvC of d (freeing them).
+void rdjoinsegmentrows(zelrddat& d, rdsegmentrows& rows);
 
 // ---------------------------------------------------------------------------
 // Data-set builders with Gram-matrix priors: segment j's ordinates get

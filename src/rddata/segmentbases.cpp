@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -52,10 +53,6 @@ arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<doub
                                     std::to_string(knots.n_elem) + " knots; at least " +
                                     std::to_string(s.minknots) + " are needed");
     return knots;
-}
-
-void accumulate(arma::Mat<double>& acc, const arma::Mat<double>& next, bool first) {
-    acc = first ? next : blockdiag_(acc, next);
 }
 
 }  // namespace
@@ -108,7 +105,7 @@ void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
 }
 
 rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword j,
-                         const rdsegmentsettings& s) {
+                         const rdsegmentsettings& s, rdsegmentrows& rows, bool secondrows) {
     const arma::uword n = tau.n_elem;
     const arma::Col<double>& zj = d.zls(j);
     if (zj.n_elem == 0)
@@ -124,17 +121,27 @@ rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword 
     d.Kls(j) = segmentknots(zj, tau, j, d.del(j), s);
     rdsegment g;
     g.sp = makesplinedat_(d.ztauls(j), d.Kls(j), 0, 0, 0);
-    arma::Mat<double> F2;
     rdsplitrows(g.sp.Z, j, n, g.V, g.F);
+    g.sp.Z.reset();
     rdsplitrows(g.sp.Z1, j, n, g.V1, g.F1);
-    rdsplitrows(g.sp.Z2, j, n, g.V2, F2);
-    const bool first = j == 0;
-    accumulate(d.Bz, g.V, first);
-    accumulate(d.Bzf, g.F, first);
-    accumulate(d.Bz1, g.V1, first);
-    accumulate(d.Bzf1, g.F1, first);
-    accumulate(d.AinvC, g.sp.AinvC, first);
+    g.sp.Z1.reset();
+    if (secondrows) {
+        arma::Mat<double> F2;
+        rdsplitrows(g.sp.Z2, j, n, g.V2, F2);
+    }
+    g.sp.Z2.reset();
+    rows.Bzf.push_back(g.F);
+    rows.Bz1.push_back(std::move(g.V1));
+    rows.Bzf1.push_back(g.F1);
+    rows.AinvC.push_back(g.sp.AinvC);
     return g;
+}
+
+void rdjoinsegmentrows(zelrddat& d, rdsegmentrows& rows) {
+    d.Bzf = rdblockdiagonal(rows.Bzf, rows.Bzf.size(), true);
+    d.Bz1 = rdblockdiagonal(rows.Bz1, rows.Bz1.size(), true);
+    d.Bzf1 = rdblockdiagonal(rows.Bzf1, rows.Bzf1.size(), true);
+    d.AinvC = rdblockdiagonal(rows.AinvC, rows.AinvC.size(), true);
 }
 
 void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s,
@@ -148,13 +155,17 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
     d.b0pos.set_size(nblocks);
     d.kf.zeros(nblocks);
 
-    for (arma::uword j = 0; j <= tau.n_elem; ++j) {
-        const rdsegment g = rdsegmentbases(d, tau, j, s);
-        d.Bls(j) = g.V;
+    const arma::uword S = tau.n_elem + 1;
+    rdsegmentrows rows;
+    for (arma::uword j = 0; j < S; ++j) {
+        rdsegment g = rdsegmentbases(d, tau, j, s, rows, false);
         // segment 0 lies below its cut-off (forward root), the others above
         const bool forward = j == 0;
         const ordinateprior blk = rdrootprior(g.V, forward ? g.sp.Dfwd : g.sp.Dbwd, forward,
                                              s.beta0(2 * j), s.beta0(2 * j + 1), meanthroughroot);
         rdjoinblock(d, j, blk, int(2 * j + 2));
+        d.Bls(j) = std::move(g.V);
     }
+    rdjoinsegmentrows(d, rows);
+    d.Bz = rdblockdiagonal(d.Bls, S, false);
 }

@@ -84,26 +84,29 @@ zelrddat sortsegments(const arma::Col<double>& z, const arma::Col<double>& tau,
 
 }  // namespace
 
-zelrddat sortrd_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau) {
+zelrddat sortrd_(const arma::Mat<double>& W, const arma::Col<double>& z,
+                 const arma::Col<double>& tau) {
     zelrddat d = sortsegments(z, tau, nullptr, &W, true);
     d.x.reset();
     d.W.reset();
     return d;
 }
 
-zelrddat sortrdall_(arma::Mat<double> W0, arma::Mat<double> W, arma::Col<double> z,
-                    arma::Col<double> tau) {
+zelrddat sortrdall_(const arma::Mat<double>& W0, const arma::Mat<double>& W,
+                    const arma::Col<double>& z, const arma::Col<double>& tau) {
     return sortsegments(z, tau, &W0, &W, true);
 }
 
-zelrddat sortrdall0_(arma::Mat<double> W0, arma::Col<double> z, arma::Col<double> tau) {
+zelrddat sortrdall0_(const arma::Mat<double>& W0, const arma::Col<double>& z,
+                     const arma::Col<double>& tau) {
     return sortsegments(z, tau, &W0, nullptr, true);
 }
 
-zelrddat sortrdall_(arma::Mat<double> W, arma::Col<double> z, arma::Col<double> tau) {
+zelrddat sortrdall_(const arma::Mat<double>& W, const arma::Col<double>& z,
+                    const arma::Col<double>& tau) {
     return sortsegments(z, tau, nullptr, &W, true);
 }
 
-zelrddat sortrdall_(arma::Col<double> z, arma::Col<double> tau) {
+zelrddat sortrdall_(const arma::Col<double>& z, const arma::Col<double>& tau) {
     return sortsegments(z, tau, nullptr, nullptr, false);
 }

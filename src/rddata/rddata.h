@@ -140,9 +140,9 @@ zelrddat rddate2_(arma::Col<double> m, arma::Mat<double> Omega, double nu,
                   arma::field<arma::Col<double> > knots, arma::Col<double> tau,
                   arma::Mat<double> Sl);
 
-// One segment's spline at its evaluation points (without its bases Z, Z1
-// and Z2, whose rows the segment keeps), with the observation rows (V, V1,
-// and V2 when asked for, of Z, Z1, Z2) and the cut-off rows (F, F1 of Z, Z1).
+// One segment's spline: the members that depend on its knots alone (not
+// Z, Z1, Z2, Psi, Phi), the bases at the observations (V, V1, and V2 when
+// asked for, the rows of Z, Z1, Z2) and at the cut-offs (F, F1).
 struct rdsegment {
     zelsplinemakedat sp;
     arma::Mat<double> V, F, V1, F1, V2;

@@ -5,6 +5,7 @@
 #include "rexchange/rexchange.h"
 #include "splines/splines.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -53,6 +54,35 @@ arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<doub
                                     std::to_string(knots.n_elem) + " knots; at least " +
                                     std::to_string(s.minknots) + " are needed");
     return knots;
+}
+
+// The segment's spline at its observations zj, written into V, V1 (and V2):
+// a row of a basis depends on its own point alone, so the spline is taken at
+// chunks of the points and no more than a chunk of the intermediate point
+// matrices exists at once.
+void observationrows(const arma::Col<double>& zj, const arma::Col<double>& knots, bool second,
+                     rdsegment& g) {
+    const arma::uword n = zj.n_elem, chunk = 4096;
+    for (arma::uword r0 = 0; r0 < n; r0 += chunk) {
+        const arma::uword r1 = std::min(n, r0 + chunk) - 1;
+        const zelsplinemakedat sp = makesplinedat_(zj.rows(r0, r1), knots, 0, 0, 0);
+        if (r0 == 0) {
+            g.V.set_size(n, sp.Z.n_cols);
+            g.V1.set_size(n, sp.Z1.n_cols);
+            if (second) g.V2.set_size(n, sp.Z2.n_cols);
+        }
+        g.V.rows(r0, r1) = sp.Z;
+        g.V1.rows(r0, r1) = sp.Z1;
+        if (second) g.V2.rows(r0, r1) = sp.Z2;
+    }
+}
+
+// Segment j's cut-offs in the order of its cut-off rows: the lower one (not
+// for segment 0), then the upper one (not for the last segment).
+arma::Col<double> cutoffpoints(const arma::Col<double>& tau, arma::uword j) {
+    if (j == 0) return tau.rows(0, 0);
+    if (j == tau.n_elem) return tau.rows(j - 1, j - 1);
+    return tau.rows(j - 1, j);
 }
 
 }  // namespace
@@ -106,7 +136,6 @@ void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
 
 rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword j,
                          const rdsegmentsettings& s, rdsegmentrows& rows, bool secondrows) {
-    const arma::uword n = tau.n_elem;
     const arma::Col<double>& zj = d.zls(j);
     if (zj.n_elem == 0)
         throw std::invalid_argument("data set: segment " + std::to_string(j) +
@@ -120,16 +149,11 @@ rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword 
     d.del(j) = bandwidth(zj, tau, j, s.p(j));
     d.Kls(j) = segmentknots(zj, tau, j, d.del(j), s);
     rdsegment g;
-    g.sp = makesplinedat_(d.ztauls(j), d.Kls(j), 0, 0, 0);
-    rdsplitrows(g.sp.Z, j, n, g.V, g.F);
-    g.sp.Z.reset();
-    rdsplitrows(g.sp.Z1, j, n, g.V1, g.F1);
-    g.sp.Z1.reset();
-    if (secondrows) {
-        arma::Mat<double> F2;
-        rdsplitrows(g.sp.Z2, j, n, g.V2, F2);
-    }
-    g.sp.Z2.reset();
+    observationrows(zj, d.Kls(j), secondrows, g);
+    g.sp = makesplinedat_(cutoffpoints(tau, j), d.Kls(j), 0, 0, 0);
+    g.F = std::move(g.sp.Z);
+    g.F1 = std::move(g.sp.Z1);
+    for (arma::Mat<double>* m : {&g.sp.Z2, &g.sp.Psi, &g.sp.Phi}) m->reset();
     rows.Bzf.push_back(g.F);
     rows.Bz1.push_back(std::move(g.V1));
     rows.Bzf1.push_back(g.F1);

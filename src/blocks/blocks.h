@@ -108,19 +108,22 @@ double nusuregen_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
 // Log-likelihoods of the regression models
 // ---------------------------------------------------------------------------
 
-double likreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double s2);
-double likreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double h);
-double likregv_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
-                arma::Col<double> s2);
-double likreg_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0,
-               arma::Mat<double> X1, arma::Col<double> beta, double s20, double s21);
-double likregt_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double s2,
-                double nu);
-double likregtv_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
-                 arma::Col<double> s2, double nu);
-double likregt_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0,
-                arma::Mat<double> X1, arma::Col<double> beta, double s20, double s21,
-                double nu);
+double likreg_(const arma::Col<double>& y, const arma::Mat<double>& X,
+               const arma::Col<double>& beta, double s2);
+double likreg1_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& beta, double h);
+double likregv_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& beta, const arma::Col<double>& s2);
+double likreg_(const arma::Col<double>& y0, const arma::Col<double>& y1,
+               const arma::Mat<double>& X0, const arma::Mat<double>& X1,
+               const arma::Col<double>& beta, double s20, double s21);
+double likregt_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& beta, double s2, double nu);
+double likregtv_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                 const arma::Col<double>& beta, const arma::Col<double>& s2, double nu);
+double likregt_(const arma::Col<double>& y0, const arma::Col<double>& y1,
+                const arma::Mat<double>& X0, const arma::Mat<double>& X1,
+                const arma::Col<double>& beta, double s20, double s21, double nu);
 double likbinprob_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta);
 double likbinregt_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
                    double nu);

@@ -50,45 +50,46 @@ arma::Col<double> glmgradient(const arma::Col<double>& y, const arma::Mat<double
 
 }  // namespace
 
-double likreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double s2) {
+double likreg_(const arma::Col<double>& y, const arma::Mat<double>& X,
+               const arma::Col<double>& beta, double s2) {
     arma::Col<double> eta = X * beta;
     return arma::accu(pdfnor1_(y, eta, s2));
 }
 
-double likreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double h) {
+double likreg1_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& beta, double h) {
     arma::Col<double> eta = X * beta;
     return arma::accu(pdfnor11_(y, eta, h));
 }
 
-double likregv_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
-                arma::Col<double> s2) {
+double likregv_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& beta, const arma::Col<double>& s2) {
     arma::Col<double> eta = X * beta;
     return arma::accu(pdfnor1_(y, eta, s2));
 }
 
-double likreg_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0,
-               arma::Mat<double> X1, arma::Col<double> beta, double s20, double s21) {
-    return likreg_(std::move(y0), std::move(X0), beta, s20) +
-           likreg_(std::move(y1), std::move(X1), beta, s21);
+double likreg_(const arma::Col<double>& y0, const arma::Col<double>& y1,
+               const arma::Mat<double>& X0, const arma::Mat<double>& X1,
+               const arma::Col<double>& beta, double s20, double s21) {
+    return likreg_(y0, X0, beta, s20) + likreg_(y1, X1, beta, s21);
 }
 
-double likregt_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta, double s2,
-                double nu) {
+double likregt_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& beta, double s2, double nu) {
     arma::Col<double> eta = X * beta;
     return arma::accu(pdft1_(y, eta, s2, nu));
 }
 
-double likregtv_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
-                 arma::Col<double> s2, double nu) {
+double likregtv_(const arma::Col<double>& y, const arma::Mat<double>& X,
+                 const arma::Col<double>& beta, const arma::Col<double>& s2, double nu) {
     arma::Col<double> eta = X * beta;
     return arma::accu(pdft1vvv_(y, eta, s2, nu));
 }
 
-double likregt_(arma::Col<double> y0, arma::Col<double> y1, arma::Mat<double> X0,
-                arma::Mat<double> X1, arma::Col<double> beta, double s20, double s21,
-                double nu) {
-    return likregt_(std::move(y0), std::move(X0), beta, s20, nu) +
-           likregt_(std::move(y1), std::move(X1), beta, s21, nu);
+double likregt_(const arma::Col<double>& y0, const arma::Col<double>& y1,
+                const arma::Mat<double>& X0, const arma::Mat<double>& X1,
+                const arma::Col<double>& beta, double s20, double s21, double nu) {
+    return likregt_(y0, X0, beta, s20, nu) + likregt_(y1, X1, beta, s21, nu);
 }
 
 double likbinprob_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta) {

@@ -56,7 +56,7 @@ zelreg gaussrun(frame& f, const cross& whole, int n,
 
 }  // namespace smoothing
 
-zelreg gaussregnclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+zelreg gaussregnclamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
                        arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                        arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                        arma::field<arma::Mat<double> > A0ls,
@@ -68,11 +68,11 @@ zelreg gaussregnclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doubl
     smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                        lamc, n0, m, 1, 2);
     const int n = static_cast<int>(y.n_elem);
-    const std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
+    const std::vector<smoothing::datapart> parts = smoothing::viewparts(std::move(y), X);
     return smoothing::gaussrun(f, parts[0].c, n, parts);
 }
 
-zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+zelreg gaussregnclamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                         arma::field<arma::Mat<double> > A0ls,
@@ -86,6 +86,5 @@ zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
                        lamc, n0, m, 2, 2);
     const smoothing::cross whole = smoothing::crossprod(X, y);
     const std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
-    X.reset();  // the parts hold the rows from here on
     return smoothing::gaussrun(f, whole, static_cast<int>(y.n_elem), parts);
 }

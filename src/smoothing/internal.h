@@ -259,6 +259,8 @@ struct datapart {
 
 // The whole data as one part.
 std::vector<datapart> makeparts(arma::Col<double> y, arma::Mat<double> X);
+// The whole data as one part that reads X in place: X must outlive the parts.
+std::vector<datapart> viewparts(arma::Col<double> y, const arma::Mat<double>& X);
 // Rows 0..nsplit-1 as part 0, the others as part 1.
 std::vector<datapart> makeparts(const arma::Col<double>& y, const arma::Mat<double>& X,
                                 int nsplit);

@@ -8,13 +8,28 @@
 
 namespace smoothing {
 
-std::vector<datapart> makeparts(arma::Col<double> y, arma::Mat<double> X) {
+namespace {
+
+std::vector<datapart> onepart(arma::Col<double> y, arma::Mat<double>&& X) {
     std::vector<datapart> parts(1);
     parts[0].c = crossprod(X, y);
     parts[0].bands = findbands(X);
     parts[0].y = std::move(y);
     parts[0].X = std::move(X);
     return parts;
+}
+
+}  // namespace
+
+std::vector<datapart> makeparts(arma::Col<double> y, arma::Mat<double> X) {
+    return onepart(std::move(y), std::move(X));
+}
+
+std::vector<datapart> viewparts(arma::Col<double> y, const arma::Mat<double>& X) {
+    // a strict alias of X's memory moves into the part without a copy; the
+    // part only reads it
+    arma::Mat<double> view(const_cast<double*>(X.memptr()), X.n_rows, X.n_cols, false, true);
+    return onepart(std::move(y), std::move(view));
 }
 
 std::vector<datapart> makeparts(const arma::Col<double>& y, const arma::Mat<double>& X,

@@ -20,7 +20,7 @@
 
 // Gaussian errors, one variance s2 ~ IG(mean s2mean, sd s2sd); n0 burn-in and
 // m kept sweeps (m > 20); progress every 10,000 sweeps.
-zelreg gaussregnclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+zelreg gaussregnclamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
                        arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                        arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                        arma::field<arma::Mat<double> > A0ls,
@@ -29,7 +29,7 @@ zelreg gaussregnclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doubl
                        arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m);
 
 // Gaussian errors with variance s20 for rows 0..nsplit-1 and s21 for the rest.
-zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+zelreg gaussregnclamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                         arma::field<arma::Mat<double> > A0ls,
@@ -39,7 +39,7 @@ zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
 
 // Student-t errors of nu degrees of freedom with one squared scale tau2;
 // progress every 15,000 sweeps.
-zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+zelreg tregnufixedlamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                         arma::field<arma::Mat<double> > A0ls,
@@ -49,7 +49,7 @@ zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
                         int m);
 
 // Student-t errors with scale tau20 for rows 0..nsplit-1 and tau21 for the rest.
-zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+zelreg tregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
                          arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                          arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                          arma::field<arma::Mat<double> > A0ls,

@@ -59,7 +59,7 @@ zelreg trun(frame& f, std::vector<datapart>& parts, double nu,
 
 }  // namespace smoothing
 
-zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+zelreg tregnufixedlamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                         arma::field<arma::Mat<double> > A0ls,
@@ -73,13 +73,13 @@ zelreg tregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
     smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
                        lamc, n0, m, 1, 3);
     const int n = static_cast<int>(y.n_elem);
-    std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
+    std::vector<smoothing::datapart> parts = smoothing::viewparts(std::move(y), X);
     arma::Col<double> beta;
     const arma::Col<double> tau2 = f.startdraw(parts[0].c, n, beta);
     return smoothing::trun(f, parts, nu, smoothing::tsettings(), beta, tau2);
 }
 
-zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+zelreg tregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
                          arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                          arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                          arma::field<arma::Mat<double> > A0ls,
@@ -97,7 +97,6 @@ zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     const arma::Col<double> tau2 =
         f.startdraw(smoothing::crossprod(X, y), static_cast<int>(y.n_elem), beta);
     std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
-    X.reset();  // the parts hold the rows from here on
     smoothing::tsettings s;
     s.announce = false;
     return smoothing::trun(f, parts, nu, s, beta, tau2);

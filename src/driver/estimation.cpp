@@ -87,6 +87,14 @@ T as_named(SEXP x, const char* name) {
     return named(name, [&] { return Rcpp::as<T>(x); });
 }
 
+// A numeric R vector of name as a column read in place (strict: never
+// resized, and only read); other types are converted into a fresh one.
+arma::Col<double> vector_named(SEXP x, const char* name) {
+    if (TYPEOF(x) == REALSXP && Rf_xlength(x) > 0)
+        return arma::Col<double>(REAL(x), static_cast<arma::uword>(Rf_xlength(x)), false, true);
+    return as_named<arma::Col<double> >(x, name);
+}
+
 // y and z must be plain numeric (or integer or logical) vectors: a factor
 // would run on its codes, a complex vector lose its imaginary part and a
 // matrix of several columns be read as one long vector.
@@ -454,9 +462,9 @@ extern "C" SEXP _korvel_korvelvdxlam0(SEXP y, SEXP z, SEXP tau, SEXP W0, SEXP W,
         arma::Col<double> p_ = as_named<arma::Col<double> >(p, "p");
         arma::Col<double> tau_ = as_named<arma::Col<double> >(tau, "tau");
         check_vector(z, "z");
-        arma::Col<double> z_ = as_named<arma::Col<double> >(z, "z");
+        arma::Col<double> z_ = vector_named(z, "z");
         check_vector(y, "y");
-        arma::Col<double> y_ = as_named<arma::Col<double> >(y, "y");
+        arma::Col<double> y_ = vector_named(y, "y");
         return korvelvdxlam0(std::move(y_), std::move(z_), tau_, W0, W, p_, mz_, mzdel, nknots,
                              quant_, quantflag_, nminfar_, nminnear_, beta0_, lam0, lamsd, lamc_,
                              s2mean_, s2sd_, distribution_, nuval, alphamean_, alphasd_, n0_, m_,

@@ -46,9 +46,8 @@ arma::Row<double> likdp3muis2i_(arma::Col<double> y, arma::Col<double> mfit, dou
 // ndraws kept draws (more than 20).  Returns beta, tau2, s2, lam, lambda,
 // B0inv, a0_, b0_, v0_, d0_, loglik, priorbeta, priortau2, priorlam,
 // prioralpha, pdfb, pdftau2, pdflam, logmarg and nse.
-zelreg dpmregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X,
-                           arma::Col<double> beta0r_, arma::field<arma::Col<double> > beta0ls,
-                           arma::Mat<double> A0inv_,
+zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                           arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                            arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                            arma::field<arma::Mat<double> > A0ls,
                            arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
@@ -60,9 +59,8 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X,
 // alpha1, beta) that enters logmarg with prioralpha:
 //   logmarg = loglik + priorbeta + priorlam + priortau2 + prioralpha
 //             - (pdflam + pdftau2 + ordjoint).
-zelreg dpmregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X,
-                           arma::Col<double> beta0r_, arma::field<arma::Col<double> > beta0ls,
-                           arma::Mat<double> A0inv_,
+zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                           arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                            arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                            arma::field<arma::Mat<double> > A0ls,
                            arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,

@@ -16,9 +16,8 @@ const char* const dpmwho = "dpmregnufixedlamk1_";
 const int dpmorderings = 2500;   // random orderings per side in the likelihood
 }
 
-zelreg dpmregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X,
-                           arma::Col<double> beta0r_, arma::field<arma::Col<double> > beta0ls,
-                           arma::Mat<double> A0inv_,
+zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                           arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                            arma::field<arma::Mat<double> >, arma::Mat<double>,
                            arma::field<arma::Mat<double> >,
                            arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
@@ -35,6 +34,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X,
                        lamc, burnin, ndraws, 2, 3);
     const smoothing::cross whole = smoothing::crossprod(X, y);
     std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
+    X.reset();  // the parts hold the rows from here on
 
     dpm::scalelines lines;
     lines.sweep = [](const std::vector<dpm::scalemix>& mix) {
@@ -62,9 +62,8 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X,
     return r;
 }
 
-zelreg dpmregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X,
-                           arma::Col<double> beta0r_, arma::field<arma::Col<double> > beta0ls,
-                           arma::Mat<double> A0inv_,
+zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
+                           arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                            arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                            arma::field<arma::Mat<double> > A0ls,
                            arma::field<arma::Mat<double> > cholA0invls, arma::Col<int> kf,
@@ -72,7 +71,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X,
                            arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
                            double alphasd, double nu, int burnin, int ndraws) {
     double ordjoint = 0.0;
-    return dpmregnufixedlamk1_(std::move(y), X, std::move(beta0r_), std::move(beta0ls),
+    return dpmregnufixedlamk1_(std::move(y), std::move(X), std::move(beta0r_), std::move(beta0ls),
                                std::move(A0inv_), std::move(A0invls), std::move(A0_),
                                std::move(A0ls), std::move(cholA0invls), std::move(kf), s2mean,
                                s2sd, nsplit, std::move(lam0), std::move(lamsd), std::move(lamc),

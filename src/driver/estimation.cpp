@@ -346,43 +346,52 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     if (d.del.n_elem < 2) throw std::invalid_argument("the data set needs at least one cut-off");
     const double z0p = tau(0) - d.del(0), z1p = tau(0) + d.del(1);
     arma::Col<double> ystar = sortandrbindgivenuvecfield_(std::move(y), d.indls);
-    arma::Col<double> zstar = sortandrbindgivenuvecfield_(std::move(z), d.indls);
-    DesignMatrices design = design_matrices(d, hasW0 || hasW);
-    Rcpp::List datls =
-        dataset_list(d, hasW0, hasW, ystar, zstar, design, tau, z0p, z1p, mz, mzdel);
-    zstar.reset();
-    const arma::Mat<double> X = armaview(design.X), Bz = armaview(design.Bz);
     const int n = static_cast<int>(ystar.n_elem);
+    const bool covariates = hasW0 || hasW;
 
     // Phase 3: default smoothness values.
     if (Rf_isNull(lam0_)) lam0 = default_lam0(d.A0ls, L);
 
-    // The sampler, on the result list's design.
+    // The sampler.  The common-variance samplers read the design in place;
+    // the two-variance ones copy the rows of their parts and free the design,
+    // so it moves into them.  Without covariates the design is Bz, joined
+    // again from the segment bases after a two-variance run.
+    arma::Mat<double> X =
+        covariates ? arma::Mat<double>(arma::join_rows(d.Bz, d.Bw)) : std::move(d.Bz);
     zelreg r;
     arma::Col<double> beta0r = d.beta0r_.col(0);
     if (separate) {
         int nsplit = d.nnf(0);
         if (gaussian) {
-            r = gaussregnclamk1_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
+            r = gaussregnclamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
                                  d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd,
                                  lamc, n0, m);
         } else if (distribution == "t") {
-            r = tregnufixedlamk1_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls,
+            r = tregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls,
                                   d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
                                   lamsd, lamc, nu, n0, m);
         } else {
-            r = dpmregnufixedlamk1_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls,
+            r = dpmregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls,
                                     d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
                                     lamsd, lamc, alphamean, alphasd, nu, n0, m);
         }
     } else if (gaussian) {
-        r = gaussregnclamk_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
-                            d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
+        r = gaussregnclamk_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
+                            d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
     } else {
-        r = tregnufixedlamk_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
-                             d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0,
-                             m);
+        r = tregnufixedlamk_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
+                             d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0, m);
     }
+    if (!covariates)
+        d.Bz = separate ? rdblockdiagonal(d.Bls, tau.n_elem + 1, false) : std::move(X);
+    X.reset();
+
+    // The data set of the result list.
+    DesignMatrices design = design_matrices(d, covariates);
+    Rcpp::List datls =
+        dataset_list(d, hasW0, hasW, ystar, sortandrbindgivenuvecfield_(std::move(z), d.indls),
+                     design, tau, z0p, z1p, mz, mzdel);
+    const arma::Mat<double> Bz = armaview(design.Bz);
 
     // Regression function and effects.
     EffectEstimates est = effect_estimates(Bz, d.Bzf, r.beta, m);

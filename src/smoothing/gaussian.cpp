@@ -72,7 +72,7 @@ zelreg gaussregnclamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::Co
     return smoothing::gaussrun(f, parts[0].c, n, parts);
 }
 
-zelreg gaussregnclamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
+zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                         arma::field<arma::Mat<double> > A0ls,
@@ -86,5 +86,6 @@ zelreg gaussregnclamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::C
                        lamc, n0, m, 2, 2);
     const smoothing::cross whole = smoothing::crossprod(X, y);
     const std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
+    X.reset();  // the parts hold the rows from here on
     return smoothing::gaussrun(f, whole, static_cast<int>(y.n_elem), parts);
 }

@@ -29,7 +29,7 @@ zelreg gaussregnclamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::Co
                        arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m);
 
 // Gaussian errors with variance s20 for rows 0..nsplit-1 and s21 for the rest.
-zelreg gaussregnclamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
+zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                         arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                         arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                         arma::field<arma::Mat<double> > A0ls,
@@ -49,7 +49,7 @@ zelreg tregnufixedlamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::C
                         int m);
 
 // Student-t errors with scale tau20 for rows 0..nsplit-1 and tau21 for the rest.
-zelreg tregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
+zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                          arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                          arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                          arma::field<arma::Mat<double> > A0ls,

@@ -79,7 +79,7 @@ zelreg tregnufixedlamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::C
     return smoothing::trun(f, parts, nu, smoothing::tsettings(), beta, tau2);
 }
 
-zelreg tregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::Col<double> beta0r_,
+zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                          arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                          arma::field<arma::Mat<double> > A0invls, arma::Mat<double> A0_,
                          arma::field<arma::Mat<double> > A0ls,
@@ -97,6 +97,7 @@ zelreg tregnufixedlamk1_(arma::Col<double> y, const arma::Mat<double>& X, arma::
     const arma::Col<double> tau2 =
         f.startdraw(smoothing::crossprod(X, y), static_cast<int>(y.n_elem), beta);
     std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
+    X.reset();  // the parts hold the rows from here on
     smoothing::tsettings s;
     s.announce = false;
     return smoothing::trun(f, parts, nu, s, beta, tau2);

@@ -1,7 +1,8 @@
 # Peak memory of a whole estimation through the registered routine for each
-# error model at n = 100,000 and 1,000,000 (short runs: 10 burn-in and 100
-# kept draws; the peak does not depend on the run length), as MiB and as a
-# multiple of the design's size (n x k doubles).  Each estimation runs in a
+# error model at n = 100,000 and 1,000,000 (the mixture, whose likelihood
+# takes about ten minutes at 1,000,000, at 100,000 only; short runs: 10
+# burn-in and 100 kept draws, the peak does not depend on the run length), as
+# MiB and as a multiple of the design's size (n x k doubles).  Each estimation runs in a
 # child R process; the peak is the highest resident memory during the call
 # (VmHWM, reset just before it) minus the resident memory before it, so R
 # itself and the data y and z are not counted, the result list is.
@@ -11,6 +12,8 @@ sizes <- if (length(args)) as.integer(args) else c(100000L, 1000000L)
 models <- list(gaussian = list(distribution = "gaussian", hetero = FALSE),
                t = list(distribution = "t", hetero = FALSE),
                mixture = list(distribution = "dpm", hetero = TRUE))
+# Sizes above this run the Gaussian and Student-t models only.
+largest_all <- 100000L
 n0 <- 10L
 m <- 100L
 
@@ -44,7 +47,7 @@ cat("RESULT", elapsed, status("VmHWM") - before, 8 * length(fit$datls$X) / 2^20,
 cat(sprintf("%-9s %8s %8s %10s %12s %12s %10s\n", "model", "n", "threads", "seconds",
             "peak MiB", "design MiB", "x design"))
 for (n in sizes) {
-  for (name in names(models)) {
+  for (name in if (n > largest_all) c("gaussian", "t") else names(models)) {
     r <- child(n, models[[name]])
     cat(sprintf("%-9s %8d %8d %10.2f %12.1f %12.1f %10.2f\n", name, n, 1L, r[1], r[2], r[3],
                 r[2] / r[3]))

@@ -2,10 +2,11 @@
 # error model at n = 100,000 and 1,000,000 (the mixture, whose likelihood
 # takes about ten minutes at 1,000,000, at 100,000 only; short runs: 10
 # burn-in and 100 kept draws, the peak does not depend on the run length), as
-# MiB and as a multiple of the design's size (n x k doubles).  Each estimation runs in a
-# child R process; the peak is the highest resident memory during the call
-# (VmHWM, reset just before it) minus the resident memory before it, so R
-# itself and the data y and z are not counted, the result list is.
+# MiB and as a multiple of the design's size (n x k doubles).  Each
+# estimation runs in a child R process; the peak is the highest resident
+# memory during the call (VmHWM, reset just before it) minus the resident
+# memory before it, so R itself and the data y and z are not counted, the
+# result list is.
 #   Rscript bench/memory.R [sizes...]
 args <- commandArgs(trailingOnly = TRUE)
 sizes <- if (length(args)) as.integer(args) else c(100000L, 1000000L)

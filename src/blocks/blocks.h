@@ -336,6 +336,11 @@ void putdraws(arma::uword j, arma::Mat<double>& store, const Draw& draw, Rest&&.
     putdraw(j, store, draw);
     putdraws(j, rest...);
 }
+// The coefficient draw b1 + R'z with R'R = B1 from k standard normals
+// (rndmvn_); a count k other than the number of coefficients is refused
+// before any draw: "who: k must equal the number of coefficients (<n>), got <k>".
+arma::Col<double> covariancedraw(const std::string& who, const arma::Col<double>& b1,
+                                 const arma::Mat<double>& B1, int k);
 // The draws of sweep g: keep(g, burnin, store1, draw1, store2, draw2, ...)
 // puts every draw into column g - burnin of its store once the sweep is past
 // burn-in, and stores nothing before.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -23,20 +24,24 @@ arma::Mat<double> conjugatemoments(const arma::Mat<double>& XtX, const arma::Col
     return B1inv;
 }
 
-// b1 + R'z with R'R = B1 and z k standard normals.
-arma::Col<double> drawfromcovariance(const arma::Col<double>& b1, const arma::Mat<double>& B1,
-                                     int k) {
-    arma::Mat<double> R = arma::chol(B1);
-    arma::Mat<double> z = rndn_(k, 1);
-    return b1 + R.t() * z;
-}
-
 double logordinate(int flag, const arma::Col<double>& betastar, const arma::Col<double>& b1,
                    const arma::Mat<double>& B1inv) {
     return flag == 1 ? pdfmvn1_(betastar, b1, B1inv) : 0.0;
 }
 
 }  // namespace
+
+namespace sampling {
+
+arma::Col<double> covariancedraw(const std::string& who, const arma::Col<double>& b1,
+                                 const arma::Mat<double>& B1, int k) {
+    if (k < 0 || static_cast<arma::uword>(k) != b1.n_elem)
+        throw std::invalid_argument(who + ": k must equal the number of coefficients (" +
+                                    std::to_string(b1.n_elem) + "), got " + std::to_string(k));
+    return rndmvn_(b1, B1);
+}
+
+}  // namespace sampling
 
 arma::Mat<double> betaregupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int k,
                                  double s2, arma::Col<double> B0invb0,
@@ -74,7 +79,7 @@ arma::Col<double> betareggen1_(arma::Col<double> Xty, int n, arma::Mat<double> X
                                arma::Mat<double>& B1inv, double& ordinate) {
     B1inv = betaregupdate1_(std::move(Xty), n, std::move(XtX), k, s2, std::move(B0invb0),
                             std::move(B0inv), b1, B1);
-    arma::Col<double> draw = drawfromcovariance(b1, B1, k);
+    arma::Col<double> draw = sampling::covariancedraw("betareggen1_", b1, B1, k);
     ordinate = logordinate(flag, betastar, b1, B1inv);
     return draw;
 }
@@ -100,7 +105,7 @@ arma::Col<double> betareggen_(arma::Col<double> y0, arma::Col<double> y1,
                               arma::Mat<double>& B1inv, double& ordinate) {
     B1inv = betaregupdate_(std::move(y0), std::move(y1), std::move(X0), std::move(X1), s20,
                            s21, std::move(B0invb0), std::move(B0inv), b1, B1);
-    arma::Col<double> draw = drawfromcovariance(b1, B1, k);
+    arma::Col<double> draw = sampling::covariancedraw("betareggen_", b1, B1, k);
     ordinate = logordinate(flag, betastar, b1, B1inv);
     return draw;
 }

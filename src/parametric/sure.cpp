@@ -106,7 +106,7 @@ zelsure runsure(const arma::Col<double>& y, int n, int m, const arma::Mat<double
     for (int g = 0; g < burnin + ndraws; ++g) {
         korvel::detail::pollinterrupt();
         betasureupdate_(y, n, Xs, K, Omega, m, B0invb0, B0inv, b1, B1);
-        const arma::Col<double> beta = b1 + arma::chol(B1).t() * rndn_(K);
+        const arma::Col<double> beta = rndmvn_(b1, B1);  // b1 + R'z, R'R = B1
         const arma::Mat<double> S1 = ominvsureupdate_(y, n, Xs, K, beta, m, nu0, A0, nu1, rss);
         Omega = rndw_(nu1, S1);
         const arma::Mat<double> Sigma = arma::inv_sympd(Omega);

@@ -2,6 +2,9 @@
 #include "blocks_testing.h"
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -174,6 +177,52 @@ TEST(BlocksCoefficients, SizeAndDefinitenessErrors) {
                                  0, b1, B1, B1inv, ord));
     EXPECT_ANY_THROW(betareggen1_(p.X.t() * p.y, 30, p.X.t() * p.X, 4, p.s2, p.B0invb0,
                                   p.B0inv, p.bstar, 0, b1, B1, B1inv, ord));
+}
+
+// The covariance forms refuse a coefficient count k other than the size of
+// the system before drawing: the stream is left where it was.
+TEST(BlocksCoefficients, CovarianceFormsRefuseAWrongCount) {
+    Problem p = problem();
+    arma::vec b1;
+    arma::mat B1, B1inv;
+    double ord = 0;
+    const arma::mat X0 = p.X.rows(0, 11), X1 = p.X.rows(12, 29);
+    const arma::vec y0 = p.y.rows(0, 11), y1 = p.y.rows(12, 29);
+    const struct {
+        int k;
+        std::function<void(int)> call;
+        std::string message;
+    } cases[] = {
+        {4,
+         [&](int k) {
+             betareggen1_(p.X.t() * p.y, 30, p.X.t() * p.X, k, p.s2, p.B0invb0, p.B0inv,
+                          p.bstar, 0, b1, B1, B1inv, ord);
+         },
+         "betareggen1_: k must equal the number of coefficients (3), got 4"},
+        {2,
+         [&](int k) {
+             betareggen_(y0, y1, X0, X1, k, 0.5, 2.0, p.B0invb0, p.B0inv, p.bstar, 0, b1, B1,
+                         B1inv, ord);
+         },
+         "betareggen_: k must equal the number of coefficients (3), got 2"},
+        {-1,
+         [&](int k) {
+             betareggen1_(p.X.t() * p.y, 30, p.X.t() * p.X, k, p.s2, p.B0invb0, p.B0inv,
+                          p.bstar, 0, b1, B1, B1inv, ord);
+         },
+         "betareggen1_: k must equal the number of coefficients (3), got -1"},
+    };
+    for (const auto& c : cases) {
+        const double next = bt::next_uniform_after(5, [&] {
+            try {
+                c.call(c.k);
+                ADD_FAILURE() << "no error for k = " << c.k;
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+        });
+        EXPECT_EQ(next, bt::next_uniform_after(5, [] {}));
+    }
 }
 
 // Joint draw: gamma first, then k normals; ordinates of the conjugate posterior.

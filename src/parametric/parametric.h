@@ -1,9 +1,11 @@
 // Parametric regression samplers: whole-run Gibbs samplers for the linear
 // regression (on the variance, on the precision, with group variances), the
-// Student-t regression (fixed or gridded degrees of freedom), the probit and
-// the Poisson regression, each ending with the log marginal likelihood at the posterior
-// means; the closed-form conjugate normal-inverse-gamma regression and its
-// prior predictive simulation.
+// Student-t regression (fixed or gridded degrees of freedom), the probit, the
+// Poisson, the skew-normal regression and seemingly-unrelated regressions,
+// each ending with the log marginal likelihood at the posterior means; the
+// closed-form conjugate normal-inverse-gamma regression and its prior
+// predictive simulation.  The pieces the samplers share are in
+// parametric/internal.h.
 //
 // Priors of variances given by a mean m and a standard deviation s are
 // inverse gamma IG(nu0/2, scale d0/2) with a = m^2/s^2 + 2, nu0 = 2a and

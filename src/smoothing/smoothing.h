@@ -3,7 +3,8 @@
 // precision per block, with Gaussian or Student-t errors and a common or a
 // side-specific variance, each ending with the log marginal likelihood
 // (log-likelihood + log priors - log posterior ordinates at the posterior
-// means) and its numerical standard error.
+// means) and its numerical standard error.  The frame, parts and steps the
+// samplers share are in smoothing/internal.h.
 #ifndef KORVEL_SMOOTHING_H
 #define KORVEL_SMOOTHING_H
 

@@ -51,7 +51,8 @@ void check_run_sizes(int n0, int m) {
                                     " (the lags of the numerical standard error)");
 }
 
-// Builds the data set through the overload chosen by the covariates present.
+// The data set of the builder the covariates present choose, without the
+// first-derivative bases (never read here).
 zelrddat build_dataset(bool hasW0, bool hasW, const arma::Mat<double>& w0,
                        const arma::Mat<double>& w, const arma::Col<int>& nknots,
                        const arma::Col<double>& z, const arma::Col<double>& tau,
@@ -59,14 +60,8 @@ zelrddat build_dataset(bool hasW0, bool hasW, const arma::Mat<double>& w0,
                        const arma::Col<int>& mzdel, int quant, const arma::Col<int>& quantflag,
                        const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
                        const arma::Col<double>& beta0) {
-    if (hasW0 && hasW)
-        return makerddatOU_(w0, w, z, tau, p, nknots, mz, mzdel, nminfar, nminnear, beta0, quant,
-                            quantflag);
-    if (hasW)
-        return makerddatOU_(w, z, tau, p, nknots, mz, mzdel, nminfar, nminnear, beta0, quant,
-                            quantflag);
-    if (hasW0) return makerddatOU_(w0, z, tau, p, mz, mzdel, nminfar, nminnear, beta0, quant);
-    return makerddatOU_(z, tau, p, mz, mzdel, nminfar, nminnear, beta0, quant);
+    return rdoudataset(hasW0 ? &w0 : nullptr, hasW ? &w : nullptr, z, tau, p, nknots, mz, mzdel,
+                       nminfar, nminnear, beta0, quant, quantflag, false);
 }
 
 // The conversion of argument name; a refusal of R's interface layer (type,
@@ -165,6 +160,25 @@ arma::Mat<double> armaview(Rcpp::NumericMatrix& M) {
     return arma::Mat<double>(M.begin(), M.nrow(), M.ncol(), false, true);
 }
 
+// An R matrix block-diagonal of the blocks 0 .. count-1 of B, filled once.
+Rcpp::NumericMatrix rblockdiagonal(const arma::field<arma::Mat<double> >& B, arma::uword count) {
+    arma::uword rows = 0, cols = 0;
+    for (arma::uword j = 0; j < count; ++j) {
+        rows += B(j).n_rows;
+        cols += B(j).n_cols;
+    }
+    Rcpp::NumericMatrix out(rows, cols);  // zeros
+    rows = cols = 0;
+    for (arma::uword j = 0; j < count; ++j) {
+        const arma::Mat<double>& b = B(j);
+        for (arma::uword c = 0; c < b.n_cols; ++c)
+            std::copy(b.colptr(c), b.colptr(c) + b.n_rows, &out(rows, cols + c));
+        rows += b.n_rows;
+        cols += b.n_cols;
+    }
+    return out;
+}
+
 // The data set's big matrices as R matrices, made once: the design X (Bz, or
 // Bz and Bw side by side) and Bz, the same R object when there are no
 // covariates.
@@ -172,13 +186,19 @@ struct DesignMatrices {
     Rcpp::NumericMatrix X, Bz;
 };
 
-// The design matrices of the result list; the data set's copies of Bz and Bw
-// are freed once the R matrices hold them.
-DesignMatrices design_matrices(zelrddat& d, bool covariates) {
+// The design matrices of the result list.  Without covariates X is Bz, the
+// block-diagonal of the segment bases, and is filled from those; with them
+// the data set's Bz is freed once the R matrices hold it.
+DesignMatrices design_matrices(zelrddat& d, bool covariates, arma::uword segments) {
     DesignMatrices m;
-    m.X = covariates ? rmatrix(d.Bz, d.Bw) : rmatrix(d.Bz);
-    m.Bz = covariates ? rmatrix(d.Bz) : m.X;
-    d.Bz.reset();
+    if (covariates) {
+        m.X = rmatrix(d.Bz, d.Bw);
+        m.Bz = rmatrix(d.Bz);
+        d.Bz.reset();
+    } else {
+        m.X = rblockdiagonal(d.Bls, segments);
+        m.Bz = m.X;
+    }
     return m;
 }
 
@@ -222,8 +242,6 @@ Rcpp::List dataset_list(zelrddat& d, bool hasW0, bool hasW, const arma::Col<doub
 // Members of the data set the entry never reads, freed right after the
 // builder returns.
 void release_unread(zelrddat& d) {
-    d.Bz1.reset();
-    d.Bzf1.reset();
     d.zls.reset();
     d.ztauls.reset();
     d.W0ls.reset();
@@ -354,8 +372,7 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
 
     // The sampler.  The common-variance samplers read the design in place;
     // the two-variance ones copy the rows of their parts and free the design,
-    // so it moves into them.  Without covariates the design is Bz, joined
-    // again from the segment bases after a two-variance run.
+    // so it moves into them.
     arma::Mat<double> X =
         covariates ? arma::Mat<double>(arma::join_rows(d.Bz, d.Bw)) : std::move(d.Bz);
     zelreg r;
@@ -382,12 +399,10 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
         r = tregnufixedlamk_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
                              d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0, m);
     }
-    if (!covariates)
-        d.Bz = separate ? rdblockdiagonal(d.Bls, tau.n_elem + 1, false) : std::move(X);
     X.reset();
 
     // The data set of the result list.
-    DesignMatrices design = design_matrices(d, covariates);
+    DesignMatrices design = design_matrices(d, covariates, tau.n_elem + 1);
     Rcpp::List datls =
         dataset_list(d, hasW0, hasW, ystar, sortandrbindgivenuvecfield_(std::move(z), d.indls),
                      design, tau, z0p, z1p, mz, mzdel);

@@ -98,15 +98,36 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
 
 }  // namespace
 
+zelrddat rdoudataset(const arma::Mat<double>* W0, const arma::Mat<double>* W,
+                     const arma::Col<double>& z, const arma::Col<double>& tau,
+                     const arma::Col<double>& p, const arma::Col<int>& nknots,
+                     const arma::Col<int>& mz, const arma::Col<int>& mzdel,
+                     const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
+                     const arma::Col<double>& beta0, int quant, const arma::Col<int>& quantflag,
+                     bool derivatives) {
+    zelrddat s = W0 && W ? sortrdall_(*W0, *W, z, tau)
+                 : W     ? sortrdall_(*W, z, tau)
+                 : W0    ? sortrdall0_(*W0, z, tau)
+                         : sortrdall_(z, tau);
+    zelrddat d = fromsorted(s);
+    const arma::uword S = tau.n_elem + 1, k0 = W0 ? S + 1 : S, L = W ? k0 + d.W.n_cols : k0;
+    rdsegmentsettings set = settings(p, mz, mzdel, nminfar, nminnear, beta0, quant);
+    set.derivatives = derivatives;
+    rdbuildsegments(d, tau, set, L, W0 || W);
+    if (W) widenknots(d, L);
+    int cursor = int(2 * S);
+    if (W0) addW0block(d, S, beta0, cursor);
+    if (W) addWblocks(d, k0, nknots, quantflag, beta0, cursor);
+    joincovariates(d, S);
+    return d;
+}
+
 zelrddat makerddatOU_(const arma::Col<double>& z, const arma::Col<double>& tau,
                       const arma::Col<double>& p, const arma::Col<int>& mz,
                       const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
                       const arma::Col<int>& nminnear, const arma::Col<double>& beta0, int quant) {
-    zelrddat s = sortrdall_(z, tau);
-    zelrddat d = fromsorted(s);
-    rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant),
-                    tau.n_elem + 1, false);
-    return d;
+    return rdoudataset(nullptr, nullptr, z, tau, p, {}, mz, mzdel, nminfar, nminnear, beta0, quant,
+                       {}, true);
 }
 
 zelrddat makerddatOU_(const arma::Mat<double>& W0, const arma::Col<double>& z,
@@ -114,14 +135,8 @@ zelrddat makerddatOU_(const arma::Mat<double>& W0, const arma::Col<double>& z,
                       const arma::Col<int>& mz, const arma::Col<int>& mzdel,
                       const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
                       const arma::Col<double>& beta0, int quant) {
-    zelrddat s = sortrdall0_(W0, z, tau);
-    zelrddat d = fromsorted(s);
-    const arma::uword S = tau.n_elem + 1;
-    rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant), S + 1, true);
-    int cursor = int(2 * S);
-    addW0block(d, S, beta0, cursor);
-    joincovariates(d, S);
-    return d;
+    return rdoudataset(&W0, nullptr, z, tau, p, {}, mz, mzdel, nminfar, nminnear, beta0, quant, {},
+                       true);
 }
 
 zelrddat makerddatOU_(const arma::Mat<double>& W0, const arma::Mat<double>& W,
@@ -130,16 +145,8 @@ zelrddat makerddatOU_(const arma::Mat<double>& W0, const arma::Mat<double>& W,
                       const arma::Col<int>& mz, const arma::Col<int>& mzdel,
                       const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
                       const arma::Col<double>& beta0, int quant, const arma::Col<int>& quantflag) {
-    zelrddat s = sortrdall_(W0, W, z, tau);
-    zelrddat d = fromsorted(s);
-    const arma::uword S = tau.n_elem + 1, L = S + 1 + d.W.n_cols;
-    rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant), L, true);
-    widenknots(d, L);
-    int cursor = int(2 * S);
-    addW0block(d, S, beta0, cursor);
-    addWblocks(d, S + 1, nknots, quantflag, beta0, cursor);
-    joincovariates(d, S);
-    return d;
+    return rdoudataset(&W0, &W, z, tau, p, nknots, mz, mzdel, nminfar, nminnear, beta0, quant,
+                       quantflag, true);
 }
 
 zelrddat makerddatOU_(const arma::Mat<double>& W, const arma::Col<double>& z,
@@ -148,13 +155,6 @@ zelrddat makerddatOU_(const arma::Mat<double>& W, const arma::Col<double>& z,
                       const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
                       const arma::Col<int>& nminnear, const arma::Col<double>& beta0, int quant,
                       const arma::Col<int>& quantflag) {
-    zelrddat s = sortrdall_(W, z, tau);
-    zelrddat d = fromsorted(s);
-    const arma::uword S = tau.n_elem + 1, L = S + d.W.n_cols;
-    rdbuildsegments(d, tau, settings(p, mz, mzdel, nminfar, nminnear, beta0, quant), L, true);
-    widenknots(d, L);
-    int cursor = int(2 * S);
-    addWblocks(d, S, nknots, quantflag, beta0, cursor);
-    joincovariates(d, S);
-    return d;
+    return rdoudataset(nullptr, &W, z, tau, p, nknots, mz, mzdel, nminfar, nminnear, beta0, quant,
+                       quantflag, true);
 }

@@ -52,6 +52,18 @@ zelrddat makerddatOU_(const arma::Mat<double>& W, const arma::Col<double>& z,
                       const arma::Col<int>& nminnear, const arma::Col<double>& beta0, int quant,
                       const arma::Col<int>& quantflag);
 
+// The makerddatOU_ data set for the covariates present (W0 and W null when
+// absent; nknots and quantflag read only with W).  Without derivatives it
+// carries no first-derivative bases Bz1 and Bzf1, which are as large as the
+// design and which the estimation never reads.
+zelrddat rdoudataset(const arma::Mat<double>* W0, const arma::Mat<double>* W,
+                     const arma::Col<double>& z, const arma::Col<double>& tau,
+                     const arma::Col<double>& p, const arma::Col<int>& nknots,
+                     const arma::Col<int>& mz, const arma::Col<int>& mzdel,
+                     const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
+                     const arma::Col<double>& beta0, int quant, const arma::Col<int>& quantflag,
+                     bool derivatives);
+
 // ---------------------------------------------------------------------------
 // Building blocks shared by the builders.
 // ---------------------------------------------------------------------------
@@ -81,6 +93,7 @@ struct rdsegmentsettings {
     int quant;
     bool levelquantiles = false;
     arma::uword minknots = 3;  // fewest knots a segment may get
+    bool derivatives = true;   // the first-derivative bases Bz1 and Bzf1
 };
 
 // Bases and prior blocks of every segment of the sorted data set d (its
@@ -181,8 +194,9 @@ arma::Mat<double> rdblockdiagonal(Blocks& blocks, arma::uword count, bool releas
 void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegmentsettings& s);
 
 // Band width, knots and bases of segment j of the sorted data set d: sets
-// del(j) and Kls(j) and adds the segment's cut-off rows (F, F1), first
-// derivatives at the observations (V1) and AinvC to rows; V1 is moved there.
+// del(j) and Kls(j) and adds the segment's cut-off rows (F, and F1 with
+// derivatives), first derivatives at the observations (V1, moved there; with
+// derivatives only) and AinvC to rows.
 rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword j,
                          const rdsegmentsettings& s, rdsegmentrows& rows, bool secondrows);
 

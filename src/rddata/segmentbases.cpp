@@ -56,23 +56,23 @@ arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<doub
     return knots;
 }
 
-// The segment's spline at its observations zj, written into V, V1 (and V2):
+// The segment's spline at its observations zj, written into V (and V1, V2):
 // a row of a basis depends on its own point alone, so the spline is taken at
 // chunks of the points and no more than a chunk of the intermediate point
 // matrices exists at once.
-void observationrows(const arma::Col<double>& zj, const arma::Col<double>& knots, bool second,
-                     rdsegment& g) {
+void observationrows(const arma::Col<double>& zj, const arma::Col<double>& knots, bool first,
+                     bool second, rdsegment& g) {
     const arma::uword n = zj.n_elem, chunk = 4096;
     for (arma::uword r0 = 0; r0 < n; r0 += chunk) {
         const arma::uword r1 = std::min(n, r0 + chunk) - 1;
         const zelsplinemakedat sp = makesplinedat_(zj.rows(r0, r1), knots, 0, 0, 0);
         if (r0 == 0) {
             g.V.set_size(n, sp.Z.n_cols);
-            g.V1.set_size(n, sp.Z1.n_cols);
+            if (first) g.V1.set_size(n, sp.Z1.n_cols);
             if (second) g.V2.set_size(n, sp.Z2.n_cols);
         }
         g.V.rows(r0, r1) = sp.Z;
-        g.V1.rows(r0, r1) = sp.Z1;
+        if (first) g.V1.rows(r0, r1) = sp.Z1;
         if (second) g.V2.rows(r0, r1) = sp.Z2;
     }
 }
@@ -149,14 +149,16 @@ rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword 
     d.del(j) = bandwidth(zj, tau, j, s.p(j));
     d.Kls(j) = segmentknots(zj, tau, j, d.del(j), s);
     rdsegment g;
-    observationrows(zj, d.Kls(j), secondrows, g);
+    observationrows(zj, d.Kls(j), s.derivatives, secondrows, g);
     g.sp = makesplinedat_(cutoffpoints(tau, j), d.Kls(j), 0, 0, 0);
     g.F = std::move(g.sp.Z);
-    g.F1 = std::move(g.sp.Z1);
-    for (arma::Mat<double>* m : {&g.sp.Z2, &g.sp.Psi, &g.sp.Phi}) m->reset();
+    if (s.derivatives) g.F1 = std::move(g.sp.Z1);
+    for (arma::Mat<double>* m : {&g.sp.Z1, &g.sp.Z2, &g.sp.Psi, &g.sp.Phi}) m->reset();
     rows.Bzf.push_back(g.F);
-    rows.Bz1.push_back(std::move(g.V1));
-    rows.Bzf1.push_back(g.F1);
+    if (s.derivatives) {
+        rows.Bz1.push_back(std::move(g.V1));
+        rows.Bzf1.push_back(g.F1);
+    }
     rows.AinvC.push_back(g.sp.AinvC);
     return g;
 }

@@ -6,6 +6,8 @@
 #include "splines/splines.h"
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -295,4 +297,97 @@ TEST(RddataBuilder, Refusals) {
     request above = r;
     above.z = arma::abs(r.z) + 0.1;  // segment 0 empty
     EXPECT_THROW(build(above), std::invalid_argument);
+}
+
+namespace {
+
+template <class T>
+void expectsamefield(const arma::field<T>& a, const arma::field<T>& b, const char* name) {
+    ASSERT_EQ(a.n_elem, b.n_elem) << name;
+    for (arma::uword k = 0; k < a.n_elem; ++k)
+        EXPECT_TRUE(arma::approx_equal(a(k), b(k), "absdiff", 0)) << name << " " << k;
+}
+
+void expectsamecounts(const arma::field<int>& a, const arma::field<int>& b, const char* name) {
+    ASSERT_EQ(a.n_elem, b.n_elem) << name;
+    for (arma::uword k = 0; k < a.n_elem; ++k) EXPECT_EQ(a(k), b(k)) << name << " " << k;
+}
+
+// The estimation's data set equals the builder's in every member but the
+// first-derivative bases, which it leaves empty.
+void expectsamebutderivatives(const zelrddat& e, const zelrddat& d) {
+    const std::pair<const arma::mat*, const arma::mat*> mats[] = {
+        {&e.Bz, &d.Bz},   {&e.Bzf, &d.Bzf}, {&e.AinvC, &d.AinvC},     {&e.Bw, &d.Bw},
+        {&e.W0, &d.W0},   {&e.W, &d.W},     {&e.beta0r_, &d.beta0r_}, {&e.A0_, &d.A0_},
+        {&e.A0inv_, &d.A0inv_}};
+    for (const auto& m : mats) EXPECT_TRUE(arma::approx_equal(*m.first, *m.second, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(e.x, d.x, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(e.del, d.del, "absdiff", 0));
+    EXPECT_TRUE(arma::all(e.kf == d.kf));
+    expectsamecounts(e.b0pos, d.b0pos, "b0pos");
+    expectsamecounts(e.nnf, d.nnf, "nnf");
+    expectsamefield(e.Bls, d.Bls, "Bls");
+    expectsamefield(e.Kls, d.Kls, "Kls");
+    expectsamefield(e.beta0ls, d.beta0ls, "beta0ls");
+    expectsamefield(e.A0ls, d.A0ls, "A0ls");
+    expectsamefield(e.A0invls, d.A0invls, "A0invls");
+    expectsamefield(e.cholA0invls, d.cholA0invls, "cholA0invls");
+    expectsamefield(e.indls, d.indls, "indls");
+    expectsamefield(e.zls, d.zls, "zls");
+    expectsamefield(e.ztauls, d.ztauls, "ztauls");
+    EXPECT_EQ(e.Bz1.n_elem, 0u);
+    EXPECT_EQ(e.Bzf1.n_elem, 0u);
+    EXPECT_EQ(d.Bz1.n_rows, d.Bz.n_rows);
+    EXPECT_EQ(d.Bzf1.n_rows, d.Bzf.n_rows);
+}
+
+}  // namespace
+
+TEST(RddataBuilder, EstimationDataSetIsTheBuildersWithoutDerivatives) {
+    rh::set_seed(34);
+    const arma::mat W0 = rh::mat("matrix(rnorm(800), 400)");
+    const arma::mat W = rh::mat("cbind(runif(400), rnorm(400))");
+    const arma::Col<int> nknots = {6, 2}, qflag = {1, 0};
+    struct covariates {
+        const arma::mat* W0;
+        const arma::mat* W;
+        arma::vec beta0;
+    };
+    const covariates cases[] = {{nullptr, nullptr, {0, 0, 0, 0}},
+                                {&W0, nullptr, {0, 0, 0, 0, 1, 2}},
+                                {nullptr, &W, {0, 0, 0, 0, 3, 4, 5}},
+                                {&W0, &W, {0, 0, 0, 0, 1, 2, 3, 4, 5}}};
+    for (const covariates& c : cases) {
+        request r = onecutoff();
+        r.beta0 = c.beta0;
+        const zelrddat d = !c.W0 && !c.W ? build(r)
+                           : !c.W        ? buildW0(r, *c.W0)
+                           : !c.W0       ? buildW(r, *c.W, nknots, qflag)
+                                         : buildboth(r, *c.W0, *c.W, nknots, qflag);
+        const zelrddat e = rdoudataset(c.W0, c.W, r.z, r.tau, r.p, nknots, r.mz, r.mzdel,
+                                       r.nminfar, r.nminnear, r.beta0, 0, qflag, false);
+        SCOPED_TRACE(std::string("W0 ") + (c.W0 ? "given" : "absent") + ", W " +
+                     (c.W ? "given" : "absent"));
+        expectsamebutderivatives(e, d);
+    }
+}
+
+// The bases at the observations are taken in chunks of rows: with more
+// observations in a segment than a chunk holds, the rows still equal the
+// spline at the segment's evaluation points, cut-off rows included.
+TEST(RddataBuilder, ChunkedBasesEqualTheSplineAtAllPoints) {
+    const request r = onecutoff(20000);
+    const zelrddat d = build(r);
+    for (arma::uword j = 0; j < 2; ++j) {
+        const zelsplinemakedat sp = makesplinedat_(d.ztauls(j), d.Kls(j), 0, 0, 0);
+        arma::mat V, F, V1, F1;
+        rdsplitrows(sp.Z, j, 1, V, F);
+        rdsplitrows(sp.Z1, j, 1, V1, F1);
+        EXPECT_GT(V.n_rows, 4096u);
+        EXPECT_TRUE(arma::approx_equal(d.Bls(j), V, "absdiff", 0)) << "segment " << j;
+        const arma::uword r0 = j == 0 ? 0 : d.nnf(0), c0 = j == 0 ? 0 : d.Kls(0).n_elem;
+        EXPECT_TRUE(arma::approx_equal(d.Bz1.submat(r0, c0, arma::size(V1)), V1, "absdiff", 0));
+        EXPECT_TRUE(arma::approx_equal(d.Bzf.submat(j, c0, arma::size(F)), F, "absdiff", 0));
+        EXPECT_TRUE(arma::approx_equal(d.Bzf1.submat(j, c0, arma::size(F1)), F1, "absdiff", 0));
+    }
 }

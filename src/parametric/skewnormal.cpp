@@ -169,12 +169,10 @@ zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     zelreg out;
     out.beta = arma::join_cols(betas, arma::Mat<double>(oms));
     out.s2t = arma::Mat<double>(s2ts);
-    out.loglik = loglik;
-    out.priorbeta = priorb + priorom;
+    parametric::keepterms(out, loglik, priorb + priorom, pdfb,
+                          (((priorb + priors2t) + priorom) + loglik) - ((pdfs2t + pdfb) + pdfom));
     out.priors2t = priors2t;
-    out.pdfb = pdfb;
     out.pdfs2t = pdfs2t;
-    out.logmarg = (((priorb + priors2t) + priorom) + loglik) - ((pdfs2t + pdfb) + pdfom);
     out.nse = margnse_(H, sampling::nselags);
     return out;
 }
@@ -276,12 +274,9 @@ zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
     zelreg out;
     out.beta = std::move(thetas);
     out.s2t = arma::Mat<double>(s2ts);
-    out.loglik = loglik;
-    out.priorbeta = priorbeta;
+    keepterms(out, loglik, priorbeta, pdfb, logmarg(loglik, priorbeta, priors2t, pdfb, pdfs2t));
     out.priors2t = priors2t;
-    out.pdfb = pdfb;
     out.pdfs2t = pdfs2t;
-    out.logmarg = parametric::logmarg(loglik, priorbeta, priors2t, pdfb, pdfs2t);
     out.nse = margnse_(H, sampling::nselags);
     return out;
 }

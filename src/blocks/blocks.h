@@ -12,6 +12,7 @@
 #include "toolkit/toolkit.h"
 
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Conjugate coefficient draws (normal full conditional given the variance)
@@ -175,6 +176,79 @@ double alphadpmgen_(arma::Col<double> x, arma::Row<double> v, double eta, double
                     int flag, double alphastar, double& ord);
 double alphadpmgen_(arma::Mat<double> x, arma::Mat<double> v, double eta, double a, double b,
                     int flag, double alphastar, double& ord);
+
+namespace dpscale {
+
+constexpr double logroottwopi = 0.9189385332046727;  // log(sqrt(2 pi))
+
+// The clusters of one Polya-urn sweep in urn order (empty ones keep their
+// place): members, the normal's mean and precision, and the cached part of
+// each log weight, lead_k = log(count_k) - log(sqrt(2 pi)) + log(prec_k)/2,
+// updated only for the cluster an observation leaves or joins.  The buffers
+// keep their storage from one sweep to the next.
+struct urn {
+    std::vector<arma::uword> count;
+    std::vector<double> mean, prec, halflogprec, lead;
+    std::vector<double> prob;          // [new cluster, cluster 1..K] of one observation
+    const double* logcount = nullptr;  // log(c) for every count c that can occur
+    arma::uword K = 0;
+
+    // No clusters; counts up to logs.size() - 1.
+    void clear(const std::vector<double>& logs);
+    void open(double mu, double precision, arma::uword members);
+    void setcount(arma::uword k, arma::uword members) {
+        count[k] = members;
+        lead[k] = logcount[members] - logroottwopi + halflogprec[k];
+    }
+    // Observation of cluster k taken out (when the cluster has a member), or added.
+    void leave(arma::uword k) {
+        if (count[k] >= 1) setcount(k, count[k] - 1);
+    }
+    void join(arma::uword k) { setcount(k, count[k] + 1); }
+};
+
+// log(c) for c = 0, 1, ..., n (log 0 = -inf).
+std::vector<double> logcounts(arma::uword n);
+
+// What a scale-mixture sampler carries from one sweep to the next for a
+// sample of n observations: the 1-based cluster of every observation and, in
+// label order, the clusters' sizes, values lambda_k and sums of
+// r_i = e_i^2 / s2 over their members, with the buffers a sweep reuses.
+struct allocation {
+    arma::Col<int> labels;
+    arma::Col<double> counts;
+    arma::Row<double> values;
+    arma::Col<double> ssq;
+    urn u;
+    std::vector<double> logcount, sums, roots;
+    std::vector<arma::uword> map, order;
+
+    allocation() = default;
+    // All n observations in one cluster of value lambda.
+    allocation(arma::uword n, double lambda);
+    // The clusters of the per-observation values lam (matuniq_): ascending
+    // distinct values; refuses NaN ("unique(): detected NaN").
+    explicit allocation(const arma::Col<double>& lam);
+};
+
+// One Polya-urn sweep of sregdpgen_ (the same draws and the same allocation)
+// from the carried clusters, taken in ascending order of their values with
+// equal values as one: afterwards labels, counts and ssq describe the
+// clusters in use, renumbered 1..K' in urn order; values are left for
+// drawvalues.  Refuses y and m whose lengths differ from the allocation's.
+void reallocate(allocation& a, const arma::Col<double>& y, const arma::Col<double>& m, double s2,
+                double nu, double alpha);
+// The cluster values of regdplamgen_ (the same draws) for the allocation
+// after reallocate, into values; root_i = sqrt(lambda of i's cluster).
+void drawvalues(allocation& a, double nu, arma::Col<double>& root);
+
+// eta ~ Beta(alpha + 1, n) (udpmgen_), and the concentration given eta for n
+// observations in k clusters (alphadpmgen_).
+double etadraw(arma::uword n, double alpha);
+double alphadraw(double n, double k, double eta, double a, double b, int flag, double alphastar,
+                 double& ord);
+
+}  // namespace dpscale
 
 // Dirichlet-process mixture over means and variances, e_i = y_i - mfit_i ~
 // N(mu_i, s2_i), base measure s2 ~ IG(nu0/2, delta0/2), mu | s2 ~ N(0, kappa s2).

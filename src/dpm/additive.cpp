@@ -185,7 +185,7 @@ public:
     addscale(double nu, double s2, int m) : nu_(nu), s2_(s2), nu1store(m), d1store(m) {}
     void start(const smoothing::datapart& part, const arma::Col<double>& beta) {
         mix_.m = part.X * beta;
-        mix_.lambda.ones(part.y.n_elem);  // one cluster holding every observation
+        mix_.clusters = dpscale::allocation(part.y.n_elem, 1.0);  // one cluster of every observation
     }
     double steps(smoothing::datapart& part, double aalpha, double balpha, int flag, double astar) {
         return dpm::scalesteps(part, mix_, s2_, nu_, aalpha, balpha, flag, astar);
@@ -206,7 +206,7 @@ public:
     void fix(const smoothing::frame& f) { s2_ = f.scalestar(0); }
     void printvariance() const { sampling::print("this is s2", s2_); }
     double alpha() const { return mix_.alpha; }
-    arma::uword clusters() const { return mix_.counts.n_elem; }
+    arma::uword clusters() const { return mix_.clusters.counts.n_elem; }
     void carry(const smoothing::datapart& part, const arma::Col<double>& beta) {
         dpm::scalecarry(part, mix_, beta);
     }

@@ -40,10 +40,10 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     lines.sweep = [](const std::vector<dpm::scalemix>& mix) {
         sampling::print("this is alpha0", mix[0].alpha);
         sampling::print("this is number of clusters to the left of tau");
-        sampling::print(std::to_string(mix[0].counts.n_elem));
+        sampling::print(std::to_string(mix[0].clusters.counts.n_elem));
         sampling::print("this is alpha1", mix[1].alpha);
         sampling::print("this is number of clusters to the right of tau");
-        sampling::print(std::to_string(mix[1].counts.n_elem));
+        sampling::print(std::to_string(mix[1].clusters.counts.n_elem));
     };
     lines.means = [](const arma::Col<double>& alphastar) {
         sampling::print("alpha0", alphastar(0));

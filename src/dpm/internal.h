@@ -5,6 +5,7 @@
 #ifndef KORVEL_DPM_INTERNAL_H
 #define KORVEL_DPM_INTERNAL_H
 
+#include "blocks/blocks.h"
 #include "dpm/dpm.h"
 #include "smoothing/internal.h"
 
@@ -18,14 +19,11 @@ namespace dpm {
 // Scale-mixture steps of one part of the data
 // ---------------------------------------------------------------------------
 
-// The scale mixture of one part: fitted values, the multipliers the next
-// allocation starts from, the cluster counts and 1-based labels, the cluster
-// values, lambda_i of every observation (with 1/sqrt(lambda_i)) and the
-// concentration.
+// The scale mixture of one part: fitted values, the allocation carried from
+// sweep to sweep (labels, counts and cluster values) and the concentration.
 struct scalemix {
-    arma::Col<double> m, lambda, counts, lamobs, isq;
-    arma::Col<int> labels;
-    arma::Row<double> clusters;
+    arma::Col<double> m;
+    dpscale::allocation clusters;
     double alpha = 5.0;
 };
 
@@ -37,7 +35,7 @@ struct scalemix {
 double scalesteps(smoothing::datapart& part, scalemix& mix, double tau2, double nu, double aalpha,
                   double balpha, int flag, double astar);
 // Carry-over to the next sweep: fitted values at beta; the next allocation
-// starts from this sweep's lambda_i.
+// starts from this sweep's clusters.
 void scalecarry(const smoothing::datapart& part, scalemix& mix, const arma::Col<double>& beta);
 
 // ---------------------------------------------------------------------------

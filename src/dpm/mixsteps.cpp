@@ -23,19 +23,18 @@ namespace dpm {
 
 double scalesteps(smoothing::datapart& part, scalemix& mix, double tau2, double nu, double aalpha,
                   double balpha, int flag, double astar) {
-    const arma::Col<double> e =
-        sregdpgen_(part.y, mix.m, tau2, mix.lambda, nu, mix.alpha, mix.counts, mix.labels);
-    mix.clusters = regdplamgen_(e, tau2, mix.labels, mix.counts, nu, mix.lamobs, part.w, mix.isq);
-    const double eta = udpmgen_(mix.lamobs, mix.clusters, mix.alpha);
+    dpscale::reallocate(mix.clusters, part.y, mix.m, tau2, nu, mix.alpha);
+    dpscale::drawvalues(mix.clusters, nu, part.w);
+    const arma::uword n = part.y.n_elem, K = mix.clusters.counts.n_elem;
+    const double eta = dpscale::etadraw(n, mix.alpha);
     double ord = 0.0;
-    mix.alpha = alphadpmgen_(mix.lamobs, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
+    mix.alpha = dpscale::alphadraw(n, K, eta, aalpha, balpha, flag, astar, ord);
     part.c = smoothing::crossprod(part.bands, part.X, part.y, part.w);
     return ord;
 }
 
 void scalecarry(const smoothing::datapart& part, scalemix& mix, const arma::Col<double>& beta) {
     mix.m = part.X * beta;
-    mix.lambda = mix.lamobs;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,7 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     lines.sweep = [](const std::vector<dpm::scalemix>& mix) {
         sampling::print("this is alpha", mix[0].alpha);
         sampling::print("this is number of clusters");
-        sampling::print(std::to_string(mix[0].counts.n_elem));
+        sampling::print(std::to_string(mix[0].clusters.counts.n_elem));
     };
     lines.means = [](const arma::Col<double>& alphastar) {
         sampling::print("alpha", alphastar(0));

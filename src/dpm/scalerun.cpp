@@ -46,7 +46,7 @@ zelreg scalerun(smoothing::frame& f, const smoothing::cross& whole, int n,
     std::vector<scalemix> mix(np);
     for (std::size_t p = 0; p < np; ++p) {
         mix[p].m = parts[p].X * beta;
-        mix[p].lambda.ones(parts[p].y.n_elem);
+        mix[p].clusters = dpscale::allocation(parts[p].y.n_elem, 1.0);
     }
 
     // Main run.

@@ -41,6 +41,13 @@ Sample sample(int n, int seed) {
     return s;
 }
 
+// Labels 1, 2, ..., K, 1, 2, ... of n observations.
+arma::Col<int> cyclic(int n, int K) {
+    arma::Col<int> labels(n);
+    for (int i = 0; i < n; ++i) labels(i) = i % K + 1;
+    return labels;
+}
+
 }  // namespace
 
 // The sweep replays in R: same uniforms, same gammas for new clusters, same
@@ -231,4 +238,56 @@ TEST(BlocksDpScale, DrawMomentsMatchFullConditionals) {
     const double mean = (pi * 6 + (1 - pi) * 5) / L;
     const double second = (pi * 6 * 7 + (1 - pi) * 5 * 6) / (L * L);
     EXPECT_NEAR(arma::mean(alphas), mean, 4.0 * std::sqrt((second - mean * mean) / G));
+}
+
+// The allocation a sampler carries between sweeps gives the draws of the
+// routines called afresh each sweep: sregdpgen_ on every observation's
+// lambda, then regdplamgen_.  Equal cluster values count as one cluster.
+TEST(BlocksDpScale, CarriedAllocationReplaysTheSweepRoutines) {
+    struct Case {
+        const char* name;
+        arma::Col<int> labels;
+        arma::rowvec values;
+    };
+    const Case cases[] = {
+        {"one cluster", arma::Col<int>(60, arma::fill::ones), arma::rowvec{1.0}},
+        {"unsorted values", cyclic(60, 3), arma::rowvec{2.0, 0.5, 1.0}},
+        {"equal values", cyclic(60, 4), arma::rowvec{2.0, 0.5, 2.0, 0.5}},
+    };
+    for (const Case& c : cases) {
+        Sample s = sample(60, 4);
+        dpscale::allocation a(arma::vec(60, arma::fill::ones));
+        a.labels = c.labels;
+        a.values = c.values;
+        a.counts.zeros(c.values.n_elem);
+        for (int k : c.labels) a.counts(k - 1) += 1.0;
+        arma::vec lam(60);
+        for (arma::uword i = 0; i < 60; ++i) lam(i) = c.values(c.labels(i) - 1);
+        const double s2 = 1.3, nu = 4.0, alpha = 1.5;
+        arma::vec counts, lamobs, root, inv, carriedroot;
+        arma::Col<int> labels;
+        for (int sweep = 0; sweep < 5; ++sweep) {
+            rh::set_seed(40 + sweep);
+            const arma::vec e = sregdpgen_(s.y, s.m, s2, lam, nu, alpha, counts, labels);
+            const arma::rowvec v = regdplamgen_(e, s2, labels, counts, nu, lamobs, root, inv);
+            const double next = rh::num("runif(1)");
+            rh::set_seed(40 + sweep);
+            dpscale::reallocate(a, s.y, s.m, s2, nu, alpha);
+            dpscale::drawvalues(a, nu, carriedroot);
+            EXPECT_EQ(next, rh::num("runif(1)")) << c.name << " sweep " << sweep;
+            EXPECT_TRUE(arma::all(a.labels == labels)) << c.name << " sweep " << sweep;
+            EXPECT_TRUE(arma::approx_equal(a.counts, counts, "absdiff", 0.0)) << c.name;
+            EXPECT_TRUE(arma::approx_equal(a.values, v, "absdiff", 0.0)) << c.name;
+            EXPECT_TRUE(arma::approx_equal(carriedroot, root, "absdiff", 0.0)) << c.name;
+            lam = lamobs;
+            s.m += 0.1;  // the next sweep's fitted values
+        }
+    }
+    // Lengths that do not match the allocation, and no observation at all.
+    dpscale::allocation a(3, 1.0);
+    arma::vec root;
+    EXPECT_THROW(dpscale::reallocate(a, arma::vec(2), arma::vec(3), 1.0, 4.0, 1.0),
+                 std::invalid_argument);
+    dpscale::allocation none(0, 1.0);
+    EXPECT_THROW(dpscale::drawvalues(none, 4.0, root), std::invalid_argument);
 }

@@ -21,10 +21,10 @@ namespace {
 // freedom and precision h: its constant part (pdfmvt1_ at the location) is
 // formed once, c - ((nu + 1)/2) log(1 + h d^2 / nu) per observation.
 struct tpredictive {
-    double h, nu, shape, c;
-    tpredictive(double h_, double nu_)
-        : h(h_), nu(nu_), shape((nu_ + 1.0) / 2.0), c(pdfmvt1_(0.0, 0.0, h_, nu_)) {}
-    double operator()(double d) const { return c - shape * std::log(1.0 + h * d * d / nu); }
+    double hnu, shape, c;  // hnu = h / nu
+    tpredictive(double h, double nu)
+        : hnu(h / nu), shape((nu + 1.0) / 2.0), c(pdfmvt1_(0.0, 0.0, h, nu)) {}
+    double operator()(double d) const { return c - shape * std::log(1.0 + hnu * (d * d)); }
 };
 
 // Draws the urn choice of one observation: 0 opens a new cluster, k >= 1
@@ -38,16 +38,20 @@ arma::uword urnchoice(dpscale::urn& u, double dev, double logtnew, double logalp
     double* w = u.prob.data();
     const double *lead = u.lead.data(), *mean = u.mean.data(), *prec = u.prec.data();
     double M = logalpha + logtnew;
+    arma::uword top = 0;  // the largest weight, exp(M - M) = 1
     w[0] = M;
     for (arma::uword k = 0; k < u.K; ++k) {
         const double d = dev - mean[k];
         const double lw = lead[k] - 0.5 * prec[k] * (d * d);
         w[k + 1] = lw;
-        if (lw > M) M = lw;
+        if (lw > M) {
+            M = lw;
+            top = k + 1;
+        }
     }
     double total = 0.0;
     for (arma::uword j = 0; j <= u.K; ++j) {
-        w[j] = std::exp(w[j] - M);
+        w[j] = j == top ? 1.0 : std::exp(w[j] - M);
         total += w[j];
     }
     const double target = rng::unif() * total;

@@ -184,7 +184,7 @@ class addscale {
 public:
     addscale(double nu, double s2, int m) : nu_(nu), s2_(s2), nu1store(m), d1store(m) {}
     void start(const smoothing::datapart& part, const arma::Col<double>& beta) {
-        mix_.m = part.X * beta;
+        smoothing::fitted(part, beta, mix_.m);
         mix_.clusters = dpscale::allocation(part.y.n_elem, 1.0);  // one cluster of every observation
     }
     double steps(smoothing::datapart& part, double aalpha, double balpha, int flag, double astar) {
@@ -240,7 +240,7 @@ public:
         const arma::Col<double> s2 = rndig_(n, mix_.nu0 / 2.0, mix_.delta0 / 2.0);
         const arma::Col<double> z = rndn_(n);
         mix_.theta = arma::join_rows(arma::sqrt(s2 * mix_.kappa) % z, s2);
-        mix_.m = part.X * beta;
+        smoothing::fitted(part, beta, mix_.m);
     }
     double steps(smoothing::datapart& part, double aalpha, double balpha, int flag, double astar) {
         return dpm::meanvarsteps(part, mix_, aalpha, balpha, flag, astar);

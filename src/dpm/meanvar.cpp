@@ -62,7 +62,7 @@ zelreg dpmmuis2ireglamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
     mix.theta.set_size(n, 2);
     mix.theta.col(0).fill(mustart);
     mix.theta.col(1).fill(s2start);
-    mix.m = part.X * beta;
+    smoothing::fitted(part, beta, mix.m);
     mix.alpha = 10.0;
 
     // Main run.

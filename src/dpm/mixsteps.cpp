@@ -34,7 +34,7 @@ double scalesteps(smoothing::datapart& part, scalemix& mix, double tau2, double 
 }
 
 void scalecarry(const smoothing::datapart& part, scalemix& mix, const arma::Col<double>& beta) {
-    mix.m = part.X * beta;
+    smoothing::fitted(part, beta, mix.m);
 }
 
 // ---------------------------------------------------------------------------
@@ -128,7 +128,7 @@ double meanvarsteps(smoothing::datapart& part, meanvarmix& mix, double aalpha, d
 }
 
 void meanvarcarry(const smoothing::datapart& part, meanvarmix& mix, const arma::Col<double>& beta) {
-    mix.m = part.X * beta;
+    smoothing::fitted(part, beta, mix.m);
     std::swap(mix.theta, mix.thetai);
 }
 

@@ -45,7 +45,7 @@ zelreg scalerun(smoothing::frame& f, const smoothing::cross& whole, int n,
     arma::Col<double> tau2 = f.startdraw(whole, n, beta);
     std::vector<scalemix> mix(np);
     for (std::size_t p = 0; p < np; ++p) {
-        mix[p].m = parts[p].X * beta;
+        smoothing::fitted(parts[p], beta, mix[p].m);
         mix[p].clusters = dpscale::allocation(parts[p].y.n_elem, 1.0);
     }
 

@@ -271,6 +271,10 @@ arma::Col<double> partsbeta(const std::vector<datapart>& parts,
                             const arma::Col<double>& s2, const frame& f,
                             const arma::Col<double>& betastar, int flag,
                             double& ordinate);
+// The part's fitted values m = X beta, each row from its group's columns
+// (summed in column order, as X beta sums them); into m, whose storage is
+// reused.
+void fitted(const datapart& part, const arma::Col<double>& beta, arma::Col<double>& m);
 // Residuals of a part (weighted when the part carries weights).
 arma::Col<double> residuals(const datapart& part, const arma::Col<double>& beta);
 // The residual sum of squares e'e of a part (weighted when the part carries

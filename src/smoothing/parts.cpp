@@ -5,6 +5,8 @@
 #include "distributions/distributions.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace smoothing {
 
@@ -55,6 +57,35 @@ arma::Col<double> partsbeta(const std::vector<datapart>& parts,
         return betadraw(parts[0].c, s2(0), f.B0invb0, f.B0inv, betastar, flag, ordinate);
     return betadraw(parts[0].c, parts[1].c, s2(0), s2(1), f.B0invb0, f.B0inv, betastar,
                     flag, ordinate);
+}
+
+void fitted(const datapart& part, const arma::Col<double>& beta, arma::Col<double>& m) {
+    if (beta.n_elem != part.X.n_cols)
+        throw std::invalid_argument("fitted: beta has " + std::to_string(beta.n_elem) +
+                                    " rows, the part's X " + std::to_string(part.X.n_cols) +
+                                    " columns");
+    if (part.bands.rows.empty()) {
+        m = part.X * beta;
+        return;
+    }
+    m.set_size(part.X.n_rows);
+    double* out = m.memptr();
+    std::vector<const double*> column;
+    std::vector<double> b;
+    for (std::size_t g = 0; g < part.bands.rows.size(); ++g) {
+        const arma::uvec& cols = part.bands.cols[g];
+        column.resize(cols.n_elem);
+        b.resize(cols.n_elem);
+        for (arma::uword j = 0; j < cols.n_elem; ++j) {
+            column[j] = part.X.colptr(cols(j));
+            b[j] = beta(cols(j));
+        }
+        for (const arma::uword i : part.bands.rows[g]) {
+            double fit = 0.0;
+            for (arma::uword j = 0; j < cols.n_elem; ++j) fit += column[j][i] * b[j];
+            out[i] = fit;
+        }
+    }
 }
 
 arma::Col<double> residuals(const datapart& part, const arma::Col<double>& beta) {

@@ -200,3 +200,30 @@ TEST(SmoothingFastPaths, StudentPassRefusesWrongLengths) {
             << e.what();
     }
 }
+
+// The fitted values from each group's columns equal X beta: on the
+// two-cut-off design with covariates (rows interleaved), on a design of many
+// patterns (one group), on a part without groups and on no rows; a beta of
+// the wrong length is refused.
+TEST(SmoothingFastPaths, FittedValuesEqualXBeta) {
+    rh::set_seed(38);
+    const arma::mat sparse = arma::mat(rh::mat("matrix(rnorm(500 * 9), 500)")) %
+                             arma::mat(rh::mat("matrix(runif(500 * 9) < 0.5, 500)"));
+    const arma::mat designs[] = {cutoffsdesign(300), sparse, arma::mat(0, 5)};
+    for (const arma::mat& X : designs) {
+        const arma::vec beta = rh::vec("rnorm(" + std::to_string(X.n_cols) + ")");
+        for (bool grouped : {true, false}) {
+            std::vector<smoothing::datapart> parts =
+                smoothing::makeparts(arma::vec(X.n_rows, arma::fill::zeros), X);
+            if (!grouped) parts[0].bands = smoothing::rowbands();
+            arma::vec m(3, arma::fill::value(7.0));  // storage of another size
+            smoothing::fitted(parts[0], beta, m);
+            ASSERT_EQ(m.n_elem, X.n_rows);
+            if (X.n_rows > 0)
+                EXPECT_LE(relerror(m, X * beta), 1e-12) << X.n_rows << " " << grouped;
+        }
+    }
+    std::vector<smoothing::datapart> parts = smoothing::makeparts(arma::vec(300), designs[0]);
+    arma::vec m;
+    EXPECT_THROW(smoothing::fitted(parts[0], arma::vec(13), m), std::invalid_argument);
+}

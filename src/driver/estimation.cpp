@@ -209,7 +209,7 @@ Rcpp::List dataset_list(zelrddat& d, bool hasW0, bool hasW, const arma::Col<doub
                         const arma::Col<double>& tau, double z0p, double z1p,
                         const arma::Col<int>& mz, const arma::Col<int>& mzdel) {
     Rcpp::List out;
-    out.push_back(ystar, "y");
+    out.push_back(std::move(ystar), "y");
     out.push_back(design.X, "X");
     if (!hasW0 && !hasW) out.push_back(makelistfrommatfield_(std::move(d.Bls)), "Bls");
     out.push_back(tau, "tau");
@@ -363,7 +363,7 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     const int L = static_cast<int>(d.kf.n_elem);
     if (d.del.n_elem < 2) throw std::invalid_argument("the data set needs at least one cut-off");
     const double z0p = tau(0) - d.del(0), z1p = tau(0) + d.del(1);
-    arma::Col<double> ystar = sortandrbindgivenuvecfield_(std::move(y), d.indls);
+    arma::Col<double> ystar = sortandrbindgivenuvecfield_(y, d.indls);
     const int n = static_cast<int>(ystar.n_elem);
     const bool covariates = hasW0 || hasW;
 
@@ -372,7 +372,7 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
 
     // The sampler.  The common-variance samplers read the design in place;
     // the two-variance ones copy the rows of their parts and free the design,
-    // so it moves into them.
+    // so it moves into them, as y* does (gathered again for the result).
     arma::Mat<double> X =
         covariates ? arma::Mat<double>(arma::join_rows(d.Bz, d.Bw)) : std::move(d.Bz);
     zelreg r;
@@ -380,32 +380,34 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     if (separate) {
         int nsplit = d.nnf(0);
         if (gaussian) {
-            r = gaussregnclamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
-                                 d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0, lamsd,
-                                 lamc, n0, m);
+            r = gaussregnclamk1_(std::move(ystar), std::move(X), beta0r, d.beta0ls, d.A0inv_,
+                                 d.A0invls, d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd,
+                                 nsplit, lam0, lamsd, lamc, n0, m);
         } else if (distribution == "t") {
-            r = tregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls,
-                                  d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
-                                  lamsd, lamc, nu, n0, m);
+            r = tregnufixedlamk1_(std::move(ystar), std::move(X), beta0r, d.beta0ls, d.A0inv_,
+                                  d.A0invls, d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd,
+                                  nsplit, lam0, lamsd, lamc, nu, n0, m);
         } else {
-            r = dpmregnufixedlamk1_(ystar, std::move(X), beta0r, d.beta0ls, d.A0inv_, d.A0invls,
-                                    d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, nsplit, lam0,
-                                    lamsd, lamc, alphamean, alphasd, nu, n0, m);
+            r = dpmregnufixedlamk1_(std::move(ystar), std::move(X), beta0r, d.beta0ls, d.A0inv_,
+                                    d.A0invls, d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd,
+                                    nsplit, lam0, lamsd, lamc, alphamean, alphasd, nu, n0, m);
         }
     } else if (gaussian) {
-        r = gaussregnclamk_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
-                            d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
+        r = gaussregnclamk_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
+                            d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
     } else {
-        r = tregnufixedlamk_(ystar, X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_, d.A0ls,
-                             d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0, m);
+        r = tregnufixedlamk_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
+                             d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0,
+                             m);
     }
     X.reset();
 
     // The data set of the result list.
     DesignMatrices design = design_matrices(d, covariates, tau.n_elem + 1);
     Rcpp::List datls =
-        dataset_list(d, hasW0, hasW, ystar, sortandrbindgivenuvecfield_(std::move(z), d.indls),
-                     design, tau, z0p, z1p, mz, mzdel);
+        dataset_list(d, hasW0, hasW, sortandrbindgivenuvecfield_(std::move(y), d.indls),
+                     sortandrbindgivenuvecfield_(std::move(z), d.indls), design, tau, z0p, z1p,
+                     mz, mzdel);
     const arma::Mat<double> Bz = armaview(design.Bz);
 
     // Regression function and effects.

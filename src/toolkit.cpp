@@ -13,4 +13,5 @@
 #include "toolkit/reshape.cpp"
 #include "toolkit/runguards.cpp"
 #include "toolkit/selection.cpp"
+#include "toolkit/threads.cpp"
 #include "toolkit/unique.cpp"

@@ -19,68 +19,140 @@ namespace {
 
 const double logpi = 1.1447298858494002;  // log(3.141592653589793)
 
-// M orderings of n observations; returns the M log estimates.  Per ordering
-// one batch of 2n - 1 uniforms, in the order rndper_ on [y, mfit] and then one
-// discrete draw per observation from the second on would take them: u(0..n-1)
-// shuffle the rows from the last (row i swaps with row ceil((i + 1) u) - 1),
-// u(n - 1 + i) allocates observation i.  The clusters cl supply, for the input
-// position obs of an observation: reset() (no cluster), K (open clusters),
-// logbase(obs) (log predictive under the base measure), logweight(k, obs)
-// (log N_k + log predictive under cluster k), join(k, obs) and open(obs).
+// One thread's working data: the clusters of the ordering at hand, the log
+// weights of an observation's choices and the order of the observations.
+template <class Clusters>
+struct orderingwork {
+    Clusters cl;
+    std::vector<double> w;
+    std::vector<arma::uword> order;
+};
+
+// The log estimate of one ordering of n observations from its 2n - 1
+// uniforms u, in the order rndper_ on [y, mfit] and then one discrete draw
+// per observation from the second on would take them: u[0..n-1] shuffle the
+// rows from the last (row i swaps with row ceil((i + 1) u) - 1), u[n - 1 + i]
+// allocates observation i.  The clusters supply, for the input position obs
+// of an observation: reset() (no cluster), K (open clusters), logbase(obs)
+// (log predictive under the base measure), logweight(k, obs) (log N_k + log
+// predictive under cluster k), join(k, obs) and open(obs).
 // The predictive density of observation i given the i before it is
 //   p_i = (alpha f_0 + sum_k N_k f_k) / (i + alpha),
 // summed on the log scale with the largest term taken out.
 template <class Clusters>
-arma::Row<double> sisorderings(Clusters& cl, arma::uword n, double alpha, int M) {
+double sisordering(orderingwork<Clusters>& s, const double* u, arma::uword n, double alpha,
+                   double logalpha) {
+    std::vector<arma::uword>& order = s.order;
+    std::iota(order.begin(), order.end(), arma::uword(0));
+    for (arma::uword i = n; i-- > 0;) {
+        const arma::uword j =
+            static_cast<arma::uword>(std::ceil(static_cast<double>(i + 1) * u[n - 1 - i])) - 1;
+        std::swap(order[i], order[j]);
+    }
+
+    Clusters& cl = s.cl;
+    std::vector<double>& w = s.w;  // base term, then the clusters
+    cl.reset();
+    double loglik = cl.logbase(order[0]);
+    cl.open(order[0]);
+    for (arma::uword i = 1; i < n; ++i) {
+        const arma::uword obs = order[i];
+        if (w.size() <= cl.K) w.resize(cl.K + 1);
+        w[0] = logalpha + cl.logbase(obs);
+        double top = w[0];
+        for (arma::uword k = 0; k < cl.K; ++k) {
+            w[k + 1] = cl.logweight(k, obs);
+            if (w[k + 1] > top) top = w[k + 1];
+        }
+        double total = 0.0;
+        for (arma::uword k = 0; k <= cl.K; ++k) {
+            w[k] = std::exp(w[k] - top);
+            total += w[k];
+        }
+        loglik += top + std::log(total) - std::log(static_cast<double>(i) + alpha);
+
+        // Allocation: the first choice whose cumulative normalised weight
+        // exceeds the uniform; none (rounding) opens a new cluster.
+        const double ui = u[n - 1 + i];
+        arma::uword j = 0;
+        double cum = 0.0;
+        for (arma::uword k = 0; k <= cl.K; ++k) {
+            cum += w[k] / total;
+            if (ui < cum) {
+                j = k;
+                break;
+            }
+        }
+        if (j == 0) cl.open(obs);
+        else cl.join(j - 1, obs);
+    }
+    return loglik;
+}
+
+// Below this many observations over all orderings (n M) a call runs on one
+// thread: starting threads would cost more than they save.
+const double threadedwork = 2e4;
+// Per thread and chunk at least this many orderings and observations.
+const arma::uword chunkorderings = 16;
+const double chunkobservations = 2e4;
+// A chunk's uniforms take at most this many doubles (64 MB), unless one
+// ordering per thread needs more.
+const double chunkdoubles = 8388608.0;
+
+// Threads and orderings per chunk for M orderings of n observations.
+struct sisplan {
+    int threads = 1;
+    arma::uword chunk = 1;
+};
+
+sisplan plansis(arma::uword n, int M) {
+    sisplan p;
+    const int setting = korvel::detail::threadcount();
+    const double work = static_cast<double>(n) * M;
+    if (work >= threadedwork) p.threads = std::min(setting, M);
+    const double per = static_cast<double>(2 * n - 1);
+    const double perthread = std::max(static_cast<double>(chunkorderings),
+                                      std::ceil(chunkobservations / static_cast<double>(n)));
+    double chunk = p.threads * perthread;
+    chunk = std::min(chunk, std::max(static_cast<double>(p.threads), std::floor(chunkdoubles / per)));
+    p.chunk = static_cast<arma::uword>(std::min(chunk, static_cast<double>(M)));
+    return p;
+}
+
+// M orderings of n observations; returns the M log estimates.  The uniforms
+// are drawn from R's stream chunk by chunk in ordering order, the next
+// chunk's while the threads evaluate the present one; each ordering's
+// estimate depends on its own uniforms only, so the result is the same for
+// any number of threads.  R's interrupt is polled between chunks.
+template <class Clusters, class Model>
+arma::Row<double> sisorderings(const Model& model, arma::uword n, double alpha, int M) {
+    const sisplan plan = plansis(n, M);
+    const arma::uword per = 2 * n - 1, total = static_cast<arma::uword>(M);
+    std::vector<orderingwork<Clusters>> work;
+    work.reserve(static_cast<std::size_t>(plan.threads));
+    for (int t = 0; t < plan.threads; ++t)
+        work.push_back({Clusters(model), std::vector<double>(), std::vector<arma::uword>(n)});
+
+    rng::Scope scope;
+    auto draw = [&](std::vector<double>& u, arma::uword count) {
+        u.resize(count * per);
+        rng::unif(u.data(), u.size());
+    };
     arma::Row<double> est(M, arma::fill::zeros);
     const double logalpha = std::log(alpha);
-    std::vector<double> w(n + 1);  // weights: base term, then the clusters
-    std::vector<arma::uword> order(n);
-    const int per_ordering = static_cast<int>(2 * n - 1);
-
-    for (int r = 0; r < M; ++r) {
-        const arma::Col<double> u = rndu_(per_ordering);
-        std::iota(order.begin(), order.end(), arma::uword(0));
-        for (arma::uword i = n; i-- > 0;) {
-            const arma::uword j =
-                static_cast<arma::uword>(std::ceil(static_cast<double>(i + 1) * u(n - 1 - i))) - 1;
-            std::swap(order[i], order[j]);
-        }
-
-        cl.reset();
-        double loglik = cl.logbase(order[0]);
-        cl.open(order[0]);
-        for (arma::uword i = 1; i < n; ++i) {
-            const arma::uword obs = order[i];
-            w[0] = logalpha + cl.logbase(obs);
-            double top = w[0];
-            for (arma::uword k = 0; k < cl.K; ++k) {
-                w[k + 1] = cl.logweight(k, obs);
-                if (w[k + 1] > top) top = w[k + 1];
-            }
-            double total = 0.0;
-            for (arma::uword k = 0; k <= cl.K; ++k) {
-                w[k] = std::exp(w[k] - top);
-                total += w[k];
-            }
-            loglik += top + std::log(total) - std::log(static_cast<double>(i) + alpha);
-
-            // Allocation: the first choice whose cumulative normalised weight
-            // exceeds the uniform; none (rounding) opens a new cluster.
-            const double ui = u(n - 1 + i);
-            arma::uword j = 0;
-            double cum = 0.0;
-            for (arma::uword k = 0; k <= cl.K; ++k) {
-                cum += w[k] / total;
-                if (ui < cum) {
-                    j = k;
-                    break;
-                }
-            }
-            if (j == 0) cl.open(obs);
-            else cl.join(j - 1, obs);
-        }
-        est(r) = loglik;
+    std::vector<double> now, next;
+    draw(now, std::min(plan.chunk, total));
+    for (arma::uword start = 0; start < total;) {
+        const arma::uword count = std::min(plan.chunk, total - start);
+        const arma::uword after = std::min(plan.chunk, total - start - count);
+        korvel::detail::parallelfor(
+            count, plan.threads, [&] { draw(next, after); },
+            [&](std::size_t r, int t) {
+                est(start + r) = sisordering(work[t], &now[r * per], n, alpha, logalpha);
+            });
+        std::swap(now, next);
+        start += count;
+        korvel::detail::pollinterrupt();
     }
     return est;
 }
@@ -120,17 +192,15 @@ std::vector<double> logcounts(arma::uword n) {
 // observation's location and squared scale s2 (nu + S) / (nu + c):
 //   tconst[c] - log(nu + S)/2 - ((nu + c + 1)/2) log(1 + z / (nu + S)),
 // tconst[c] = lgamma((nu + c + 1)/2) - lgamma((nu + c)/2) - log(pi)/2 - log(s2)/2.
-struct scaleclusters {
+// The model holds what every ordering reads; each thread has its clusters.
+struct scalemodel {
     arma::Col<double> z;
     double nu, lognu;
     std::vector<double> tconst, logcount;
-    std::vector<double> count, sum, logsum;  // room for n clusters
-    arma::uword K = 0;
 
-    scaleclusters(const arma::Col<double>& y, const arma::Col<double>& mfit, double s2,
-                  double nu_)
+    scalemodel(const arma::Col<double>& y, const arma::Col<double>& mfit, double s2, double nu_)
         : z(arma::square(y - mfit) / s2), nu(nu_), lognu(std::log(nu_)), tconst(y.n_elem),
-          logcount(logcounts(y.n_elem)), count(y.n_elem), sum(y.n_elem), logsum(y.n_elem) {
+          logcount(logcounts(y.n_elem)) {
         for (arma::uword c = 0; c < y.n_elem; ++c) {
             const double v = nu + static_cast<double>(c);
             tconst[c] =
@@ -141,20 +211,33 @@ struct scaleclusters {
         return tconst[static_cast<std::size_t>(c)] - 0.5 * logS -
                0.5 * (nu + c + 1.0) * std::log1p(zi / (nu + S));
     }
+};
+
+struct scaleclusters {
+    struct cluster {
+        double count = 0.0, sum = 0.0, logsum = 0.0;  // logsum = log(nu + sum)
+    };
+    const scalemodel* m;
+    std::vector<cluster> cl;  // grows to the most clusters an ordering opens
+    arma::uword K = 0;
+
+    explicit scaleclusters(const scalemodel& model) : m(&model) {}
     void reset() { K = 0; }
-    double logbase(arma::uword obs) const { return logpred(0.0, 0.0, lognu, z(obs)); }
+    double logbase(arma::uword obs) const { return m->logpred(0.0, 0.0, m->lognu, m->z(obs)); }
     double logweight(arma::uword k, arma::uword obs) const {
-        const double c = count[k];
-        return logcount[static_cast<std::size_t>(c)] + logpred(c, sum[k], logsum[k], z(obs));
+        const cluster& c = cl[k];
+        return m->logcount[static_cast<std::size_t>(c.count)] +
+               m->logpred(c.count, c.sum, c.logsum, m->z(obs));
     }
     void join(arma::uword k, arma::uword obs) {
-        count[k] += 1.0;
-        sum[k] += z(obs);
-        logsum[k] = std::log(nu + sum[k]);
+        cluster& c = cl[k];
+        c.count += 1.0;
+        c.sum += m->z(obs);
+        c.logsum = std::log(m->nu + c.sum);
     }
     void open(arma::uword obs) {
-        count[K] = 0.0;
-        sum[K] = 0.0;
+        if (K == cl.size()) cl.emplace_back();
+        cl[K] = cluster();
         join(K++, obs);
     }
 };
@@ -171,7 +254,7 @@ struct scaleclusters {
 // lc_k = tconst[N_k] + log(h_k)/2,
 // tconst[c] = lgamma((nu0 + c + 1)/2) - lgamma((nu0 + c)/2) - log((nu0 + c) pi)/2;
 // these are refreshed when a cluster changes.
-struct meanvarclusters {
+struct meanvarmodel {
     struct predictive {
         double N = 0.0, SE = 0.0, SS = 0.0;  // statistics
         double muhat, hn, expo, lc;          // Student-t of a further residual
@@ -179,14 +262,12 @@ struct meanvarclusters {
     arma::Col<double> e;
     double kappa, nu0, delta0;
     std::vector<double> tconst, logcount;
-    std::vector<predictive> cl;  // room for n clusters
     predictive base;
-    arma::uword K = 0;
 
-    meanvarclusters(const arma::Col<double>& y, const arma::Col<double>& mfit, double kappa_,
-                    double nu0_, double delta0_)
+    meanvarmodel(const arma::Col<double>& y, const arma::Col<double>& mfit, double kappa_,
+                 double nu0_, double delta0_)
         : e(y - mfit), kappa(kappa_), nu0(nu0_), delta0(delta0_), tconst(y.n_elem + 1),
-          logcount(logcounts(y.n_elem)), cl(y.n_elem) {
+          logcount(logcounts(y.n_elem)) {
         for (arma::uword c = 0; c <= y.n_elem; ++c) {
             const double v = nu0 + static_cast<double>(c);
             tconst[c] = lngamma_(0.5 * (v + 1.0)) - lngamma_(0.5 * v) - 0.5 * (std::log(v) + logpi);
@@ -207,19 +288,31 @@ struct meanvarclusters {
         const double d = x - p.muhat;
         return p.lc - p.expo * std::log1p(p.hn * d * d);
     }
+};
+
+struct meanvarclusters {
+    using predictive = meanvarmodel::predictive;
+    const meanvarmodel* m;
+    std::vector<predictive> cl;  // grows to the most clusters an ordering opens
+    arma::uword K = 0;
+
+    explicit meanvarclusters(const meanvarmodel& model) : m(&model) {}
     void reset() { K = 0; }
-    double logbase(arma::uword obs) const { return logpred(base, e(obs)); }
+    double logbase(arma::uword obs) const { return meanvarmodel::logpred(m->base, m->e(obs)); }
     double logweight(arma::uword k, arma::uword obs) const {
-        return logcount[static_cast<std::size_t>(cl[k].N)] + logpred(cl[k], e(obs));
+        return m->logcount[static_cast<std::size_t>(cl[k].N)] +
+               meanvarmodel::logpred(cl[k], m->e(obs));
     }
     void join(arma::uword k, arma::uword obs) {
         predictive& p = cl[k];
+        const double x = m->e(obs);
         p.N += 1.0;
-        p.SE += e(obs);
-        p.SS += e(obs) * e(obs);
-        refresh(p);
+        p.SE += x;
+        p.SS += x * x;
+        m->refresh(p);
     }
     void open(arma::uword obs) {
+        if (K == cl.size()) cl.emplace_back();
         cl[K] = predictive();
         join(K++, obs);
     }
@@ -231,8 +324,8 @@ arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2
                           double nu, int M) {
     checkorderings("likdp3_", y, mfit, M, "M");
     if (M == 0) return arma::Row<double>();
-    scaleclusters cl(y, mfit, s2, nu);
-    return sisorderings(cl, y.n_elem, alpha, M);
+    const scalemodel model(y, mfit, s2, nu);
+    return sisorderings<scaleclusters>(model, y.n_elem, alpha, M);
 }
 
 arma::Row<double> likdp3muis2i_(arma::Col<double> y, arma::Col<double> mfit, double alpha,
@@ -244,6 +337,6 @@ arma::Row<double> likdp3muis2i_(arma::Col<double> y, arma::Col<double> mfit, dou
     checkpositive(who, "nu0", nu0);
     checkpositive(who, "delta0", delta0);
     if (nord == 0) return arma::Row<double>();
-    meanvarclusters cl(y, mfit, kappa, nu0, delta0);
-    return sisorderings(cl, y.n_elem, alpha, nord);
+    const meanvarmodel model(y, mfit, kappa, nu0, delta0);
+    return sisorderings<meanvarclusters>(model, y.n_elem, alpha, nord);
 }

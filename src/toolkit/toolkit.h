@@ -8,6 +8,7 @@
 
 #include "toolkit/records.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -297,6 +298,23 @@ void pollinterrupt();
 // it finds one; here that jump stops inside R and becomes Rcpp's interrupt
 // exception, which unwinds the C++ stack like the poll's.
 void consolewrite(const std::string& text);
+
+// --- Threads (threads.cpp) -------------------------------------------------
+// The number of threads of the parallel sections: the R option
+// korvel.threads, else the environment variable KORVEL_THREADS, else
+// OMP_NUM_THREADS, else the machine's cores, at most 8.  A setting that is not
+// a whole number from 1 to 1024 is refused naming it and what it holds.  Reads
+// R's options: call it on R's thread only.
+int threadcount();
+// Runs work(i, t) once for every item i = 0..count-1 on up to threads threads,
+// the calling thread among them (t = 0; the others 1, 2, ...), each taking the
+// next item when it comes free.  The calling thread first runs first(), the
+// one place where the R API may be used while the others work; work must not
+// touch it.  The first exception of any thread stops the handing out and is
+// rethrown on the calling thread once all threads have stopped.  Threads that
+// cannot be started leave their items to the others.
+void parallelfor(std::size_t count, int threads, const std::function<void()>& first,
+                 const std::function<void(std::size_t, int)>& work);
 }  // namespace detail
 }  // namespace korvel
 

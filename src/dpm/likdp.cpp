@@ -91,39 +91,43 @@ double sisordering(orderingwork<Clusters>& s, const double* u, arma::uword n, do
 
 // Below this many observations over all orderings (n M) a call runs on one
 // thread: starting threads would cost more than they save.
-const double threadedwork = 2e4;
-// Per thread and chunk at least this many orderings and observations.
-const arma::uword chunkorderings = 16;
-const double chunkobservations = 2e4;
-// A chunk's uniforms take at most this many doubles (64 MB), unless one
-// ordering per thread needs more.
-const double chunkdoubles = 8388608.0;
+const double threadedwork = 2e5;
+// Orderings are handed out in batches of at least this many observations.
+const double batchobservations = 5e3;
+// Batches whose uniforms are held at once: per thread this many, within
+// slotdoubles doubles (64 MB) unless one per thread and one more need more.
+const double slotsperthread = 4.0;
+const double slotdoubles = 8388608.0;
 
-// Threads and orderings per chunk for M orderings of n observations.
+// How M orderings of n observations are shared out: batches of orderings,
+// threads, and slots of uniforms.
 struct sisplan {
+    arma::uword batch = 1, batches = 0;
     int threads = 1;
-    arma::uword chunk = 1;
+    std::size_t slots = 1;
 };
 
 sisplan plansis(arma::uword n, int M) {
     sisplan p;
+    const double orderings = static_cast<double>(M);
+    p.batch = static_cast<arma::uword>(
+        std::min(orderings, std::ceil(batchobservations / static_cast<double>(n))));
+    p.batches = (static_cast<arma::uword>(M) + p.batch - 1) / p.batch;
     const int setting = korvel::detail::threadcount();
-    const double work = static_cast<double>(n) * M;
-    if (work >= threadedwork) p.threads = std::min(setting, M);
-    const double per = static_cast<double>(2 * n - 1);
-    const double perthread = std::max(static_cast<double>(chunkorderings),
-                                      std::ceil(chunkobservations / static_cast<double>(n)));
-    double chunk = p.threads * perthread;
-    chunk = std::min(chunk, std::max(static_cast<double>(p.threads), std::floor(chunkdoubles / per)));
-    p.chunk = static_cast<arma::uword>(std::min(chunk, static_cast<double>(M)));
+    if (static_cast<double>(n) * orderings < threadedwork || setting == 1) return p;
+    p.threads = static_cast<int>(std::min<arma::uword>(setting, p.batches));
+    const double room = std::floor(slotdoubles / static_cast<double>(p.batch * (2 * n - 1)));
+    const double slots = std::max(p.threads + 1.0, std::min(slotsperthread * p.threads, room));
+    p.slots = static_cast<std::size_t>(std::min(slots, static_cast<double>(p.batches)));
     return p;
 }
 
-// M orderings of n observations; returns the M log estimates.  The uniforms
-// are drawn from R's stream chunk by chunk in ordering order, the next
-// chunk's while the threads evaluate the present one; each ordering's
-// estimate depends on its own uniforms only, so the result is the same for
-// any number of threads.  R's interrupt is polled between chunks.
+// M orderings of n observations; returns the M log estimates.  R's thread
+// draws the uniforms of each batch of orderings from R's stream, in ordering
+// order, into a ring of slots while the other threads evaluate the batches
+// drawn; each estimate depends on its ordering's uniforms only, so the result
+// is the same for any number of threads.  R's interrupt is polled between
+// batches.
 template <class Clusters, class Model>
 arma::Row<double> sisorderings(const Model& model, arma::uword n, double alpha, int M) {
     const sisplan plan = plansis(n, M);
@@ -132,28 +136,25 @@ arma::Row<double> sisorderings(const Model& model, arma::uword n, double alpha, 
     work.reserve(static_cast<std::size_t>(plan.threads));
     for (int t = 0; t < plan.threads; ++t)
         work.push_back({Clusters(model), std::vector<double>(), std::vector<arma::uword>(n)});
-
-    rng::Scope scope;
-    auto draw = [&](std::vector<double>& u, arma::uword count) {
-        u.resize(count * per);
-        rng::unif(u.data(), u.size());
-    };
+    std::vector<double> u(plan.slots * plan.batch * per);
     arma::Row<double> est(M, arma::fill::zeros);
     const double logalpha = std::log(alpha);
-    std::vector<double> now, next;
-    draw(now, std::min(plan.chunk, total));
-    for (arma::uword start = 0; start < total;) {
-        const arma::uword count = std::min(plan.chunk, total - start);
-        const arma::uword after = std::min(plan.chunk, total - start - count);
-        korvel::detail::parallelfor(
-            count, plan.threads, [&] { draw(next, after); },
-            [&](std::size_t r, int t) {
-                est(start + r) = sisordering(work[t], &now[r * per], n, alpha, logalpha);
-            });
-        std::swap(now, next);
-        start += count;
-        korvel::detail::pollinterrupt();
-    }
+    auto orderings = [&](std::size_t b) {
+        return std::min(plan.batch, total - static_cast<arma::uword>(b) * plan.batch);
+    };
+
+    rng::Scope scope;
+    korvel::detail::pipeline(
+        plan.batches, plan.slots, plan.threads,
+        [&](std::size_t b, std::size_t slot) {
+            korvel::detail::pollinterrupt();
+            rng::unif(&u[slot * plan.batch * per], orderings(b) * per);
+        },
+        [&](std::size_t b, std::size_t slot, int t) {
+            const double* ub = &u[slot * plan.batch * per];
+            for (arma::uword r = 0; r < orderings(b); ++r)
+                est[static_cast<arma::uword>(b) * plan.batch + r] = sisordering(work[t], ub + r * per, n, alpha, logalpha);
+        });
     return est;
 }
 

@@ -3,11 +3,12 @@
 #include "toolkit/toolkit.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -29,9 +30,9 @@ std::string threadrule(const std::string& what) {
 // The R option korvel.threads: one finite whole number in range.
 int optionthreads(SEXP value) {
     const std::string rule = threadrule("the option korvel.threads");
-    if ((TYPEOF(value) != INTSXP && TYPEOF(value) != REALSXP) || Rf_isFactor(value) ||
-        Rf_length(value) != 1)
-        throw std::invalid_argument(rule + ", got a " + Rf_type2char(TYPEOF(value)) +
+    if (Rf_isFactor(value)) throw std::invalid_argument(rule + ", got a factor");
+    if ((TYPEOF(value) != INTSXP && TYPEOF(value) != REALSXP) || Rf_length(value) != 1)
+        throw std::invalid_argument(rule + ", got type " + Rf_type2char(TYPEOF(value)) +
                                     " of length " + std::to_string(Rf_length(value)));
     const double k = Rf_asReal(value);
     // describe() is the run guards' text of a value (same unit).
@@ -85,42 +86,120 @@ int threadcount() {
     return std::min(cores(), defaultcap);
 }
 
-void parallelfor(std::size_t count, int threads, const std::function<void()>& first,
-                 const std::function<void(std::size_t, int)>& work) {
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr error;
-    std::mutex guard;
-    auto fail = [&] {
-        std::lock_guard<std::mutex> lock(guard);
-        if (!error) error = std::current_exception();
-        failed = true;
-    };
-    auto drain = [&](int t) {
-        try {
-            for (std::size_t i; !failed && (i = next++) < count;) work(i, t);
-        } catch (...) {
-            fail();
-        }
-    };
+namespace {
 
+// The shared state of a pipeline: items produced, slots in use, the next item
+// to hand out, and the first failure.
+struct pipelinestate {
+    std::mutex lock;
+    std::condition_variable ready, freed;  // an item produced; a slot freed
+    std::vector<char> busy;                // per slot: holds an unconsumed item
+    std::size_t produced = 0, next = 0, count = 0;
+    bool stop = false;
+    std::exception_ptr error;
+
+    void fail() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!error) error = std::current_exception();
+        stop = true;
+        ready.notify_all();
+        freed.notify_all();
+    }
+};
+
+// Consumes item i in its slot and frees the slot (the lock not held).
+void consumeone(pipelinestate& s, std::size_t i, std::size_t slots, int t,
+                const std::function<void(std::size_t, std::size_t, int)>& consume) {
+    consume(i, i % slots, t);
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.busy[i % slots] = 0;
+    }
+    s.freed.notify_one();
+}
+
+// A consuming thread: takes the next item once it is produced and consumes
+// it, until every item is taken or the pipeline stops.
+void consumeall(pipelinestate& s, std::size_t slots, int t,
+                const std::function<void(std::size_t, std::size_t, int)>& consume) {
+    try {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock<std::mutex> guard(s.lock);
+                s.ready.wait(guard, [&] { return s.stop || s.next >= s.count || s.produced > s.next; });
+                if (s.stop || s.next >= s.count) return;
+                i = s.next++;
+            }
+            consumeone(s, i, slots, t, consume);
+        }
+    } catch (...) {
+        s.fail();
+    }
+}
+
+// The calling thread's part: produces the items in order, each once its slot
+// is free, consuming produced items itself while it waits; stops early when
+// a consumer failed.
+void produceall(pipelinestate& s, std::size_t slots,
+                const std::function<void(std::size_t, std::size_t)>& produce,
+                const std::function<void(std::size_t, std::size_t, int)>& consume) {
+    try {
+        for (std::size_t i = 0; i < s.count; ++i) {
+            const std::size_t slot = i % slots;
+            for (;;) {
+                std::unique_lock<std::mutex> guard(s.lock);
+                s.freed.wait(guard, [&] { return s.stop || !s.busy[slot] || s.produced > s.next; });
+                if (s.stop) return;
+                if (!s.busy[slot]) break;
+                const std::size_t j = s.next++;
+                guard.unlock();
+                consumeone(s, j, slots, 0, consume);
+            }
+            produce(i, slot);
+            {
+                std::lock_guard<std::mutex> guard(s.lock);
+                s.busy[slot] = 1;
+                s.produced = i + 1;
+            }
+            s.ready.notify_one();
+        }
+    } catch (...) {
+        s.fail();
+    }
+    s.ready.notify_all();
+}
+
+}  // namespace
+
+void pipeline(std::size_t count, std::size_t slots, int threads,
+              const std::function<void(std::size_t, std::size_t)>& produce,
+              const std::function<void(std::size_t, std::size_t, int)>& consume) {
+    pipelinestate s;
+    s.count = count;
+    slots = std::max<std::size_t>(slots, 1);
+    s.busy.assign(slots, 0);
     std::vector<std::thread> pool;
-    const std::size_t helpers =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)) - 1, count);
+    const std::size_t helpers = std::min<std::size_t>(threads > 1 ? threads - 1 : 0, count);
     pool.reserve(helpers);
     try {
-        for (std::size_t t = 1; t <= helpers; ++t) pool.emplace_back(drain, static_cast<int>(t));
+        for (std::size_t t = 1; t <= helpers; ++t)
+            pool.emplace_back(consumeall, std::ref(s), slots, static_cast<int>(t), std::cref(consume));
     } catch (const std::system_error&) {
         // A thread that cannot be started leaves its items to the others.
     }
-    try {
-        first();
-    } catch (...) {
-        fail();
+    if (pool.empty()) {
+        // One thread: each item is consumed as soon as it is produced.
+        for (std::size_t i = 0; i < count; ++i) {
+            produce(i, i % slots);
+            consume(i, i % slots, 0);
+        }
+        return;
     }
-    drain(0);
+    produceall(s, slots, produce, consume);
+    consumeall(s, slots, 0, consume);
     for (std::thread& t : pool) t.join();
-    if (error) std::rethrow_exception(error);
+    if (s.error) std::rethrow_exception(s.error);
 }
 
 }  // namespace detail

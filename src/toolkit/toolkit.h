@@ -306,15 +306,19 @@ void consolewrite(const std::string& text);
 // a whole number from 1 to 1024 is refused naming it and what it holds.  Reads
 // R's options: call it on R's thread only.
 int threadcount();
-// Runs work(i, t) once for every item i = 0..count-1 on up to threads threads,
-// the calling thread among them (t = 0; the others 1, 2, ...), each taking the
-// next item when it comes free.  The calling thread first runs first(), the
-// one place where the R API may be used while the others work; work must not
-// touch it.  The first exception of any thread stops the handing out and is
-// rethrown on the calling thread once all threads have stopped.  Threads that
-// cannot be started leave their items to the others.
-void parallelfor(std::size_t count, int threads, const std::function<void()>& first,
-                 const std::function<void(std::size_t, int)>& work);
+// A producer-consumer loop over count items held in a ring of slots buffers
+// (slot = item % slots).  The calling thread runs produce(item, slot) for the
+// items in order, each once its slot's previous item is consumed; threads - 1
+// other threads run consume(item, slot, t) (t = 1, 2, ...) on the items as
+// they are produced; the calling thread consumes too (t = 0) while it waits
+// for a slot and once all are produced.  produce is the one place where the R API may be used; consume
+// must not touch it.  The first exception of any thread stops the loop and is
+// rethrown on the calling thread once all threads have stopped.  With one
+// thread (or none could be started) each item is consumed as soon as it is
+// produced.
+void pipeline(std::size_t count, std::size_t slots, int threads,
+              const std::function<void(std::size_t, std::size_t)>& produce,
+              const std::function<void(std::size_t, std::size_t, int)>& consume);
 }  // namespace detail
 }  // namespace korvel
 

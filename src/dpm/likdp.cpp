@@ -91,7 +91,7 @@ double sisordering(orderingwork<Clusters>& s, const double* u, arma::uword n, do
 
 // Below this many observations over all orderings (n M) a call runs on one
 // thread: starting threads would cost more than they save.
-const double threadedwork = 2e5;
+const double threadedwork = 2e4;
 // Orderings are handed out in batches of at least this many observations.
 const double batchobservations = 5e3;
 // Batches whose uniforms are held at once: per thread this many, within

@@ -352,10 +352,10 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     if (separate && !gaussian && distribution != "t") {
         korvel::detail::checkfinite(alphamean, "alphamean");
         korvel::detail::checkfinite(alphasd, "alphasd");
+        // The mixture's likelihood reads the thread setting after the run: a
+        // bad one is refused before it.
+        korvel::detail::threadcount();
     }
-    // The mixtures' likelihood reads the thread setting after the run: a bad
-    // one is refused before it.
-    if (!gaussian && distribution != "t") korvel::detail::threadcount();
 
     // Phase 2: the data set.
     zelrddat d = build_dataset(hasW0, hasW, w0, w, nk, z, tau, p, mz, mzdel, quant, quantflag,

@@ -1,10 +1,17 @@
 // Sequential-importance-sampling likelihood of the scale mixture, against a
-// brute-force replay in R of the same orderings and allocations.
+// brute-force replay in R of the same orderings and allocations; the results
+// for any thread count.
 #include "harness.h"
 #include "dpm/dpm.h"
 
+#include <R_ext/GraphicsDevice.h>  // R_interrupts_pending
+
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -295,4 +302,129 @@ TEST(DpmLikdpMeanVar, RefusesBadInput) {
     for (const auto& b : bad)
         EXPECT_THROW(likdp3muis2i_(y, m, b[0], b[1], b[2], b[3], 3), std::invalid_argument)
             << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A sample large enough for the threaded path (n M well above its threshold).
+Sample threaded_sample(int n) {
+    rh::eval("set.seed(21); n <- " + std::to_string(n) +
+             "; y <- ifelse(runif(n) < 0.8, rnorm(n, 0, 0.3), rnorm(n, 0.5, 1.2)); "
+             "m <- rnorm(n, 0, 0.1)");
+    return {rh::vec("y"), rh::vec("m")};
+}
+
+void setthreads(int t) { rh::eval("options(korvel.threads = " + std::to_string(t) + "L)"); }
+
+// An estimator's orderings after set.seed(seed), and the uniform R draws next.
+struct SeededRun {
+    arma::rowvec est;
+    double next;
+};
+
+template <class F>
+SeededRun run_seeded(int seed, F f) {
+    rh::set_seed(seed);
+    SeededRun r;
+    r.est = f();
+    r.next = rh::num("runif(1)");
+    return r;
+}
+
+// Bit for bit: the same doubles in the same order.
+void expect_identical(const arma::rowvec& a, const arma::rowvec& b, const std::string& what) {
+    ASSERT_EQ(a.n_elem, b.n_elem) << what;
+    for (arma::uword r = 0; r < a.n_elem; ++r) EXPECT_EQ(a(r), b(r)) << what << ", ordering " << r;
+}
+
+}  // namespace
+
+// Batches of orderings wrap round the ring of uniforms several times; every
+// thread count gives the one-thread result and leaves R's stream where 2n - 1
+// uniforms per ordering leave it.
+TEST(DpmLikdpThreads, IdenticalForAnyThreadCountAndTheStreamMovesAlike) {
+    const Sample d = threaded_sample(300);
+    const int M = 400;
+    const std::function<arma::rowvec()> estimators[] = {
+        [&] { return likdp3_(d.y, d.m, 0.09, 1.0, 4.0, M); },
+        [&] { return likdp3muis2i_(d.y, d.m, 1.0, 1.0, 6.0, 0.5, M); }};
+    rh::set_seed(9);
+    const double next = rh::num("invisible(runif(" + std::to_string(M * 599) + ")); runif(1)");
+    for (const auto& estimator : estimators) {
+        setthreads(1);
+        const SeededRun one = run_seeded(9, estimator);
+        EXPECT_EQ(one.next, next) << "2n - 1 uniforms per ordering";
+        EXPECT_GT(arma::stddev(one.est), 0.0);
+        for (int t : {2, 3, 4, 8}) {
+            setthreads(t);
+            const SeededRun many = run_seeded(9, estimator);
+            expect_identical(many.est, one.est, std::to_string(t) + " threads");
+            EXPECT_EQ(many.next, one.next) << t << " threads";
+        }
+    }
+    rh::eval("options(korvel.threads = NULL)");
+}
+
+// Where the batches start does not matter: 150 orderings and then 250 from
+// the stream that follows are the 400 of one call, on 4 threads.
+TEST(DpmLikdpThreads, OrderingsDoNotDependOnTheBatches) {
+    const Sample d = threaded_sample(300);
+    setthreads(4);
+    const SeededRun whole = run_seeded(13, [&] { return likdp3_(d.y, d.m, 0.09, 1.0, 4.0, 400); });
+    const SeededRun parts = run_seeded(13, [&] {
+        const arma::rowvec a = likdp3_(d.y, d.m, 0.09, 1.0, 4.0, 150);
+        return arma::rowvec(arma::join_rows(a, likdp3_(d.y, d.m, 0.09, 1.0, 4.0, 250)));
+    });
+    expect_identical(parts.est, whole.est, "150 + 250 orderings");
+    EXPECT_EQ(parts.next, whole.next);
+    rh::eval("options(korvel.threads = NULL)");
+}
+
+// The threaded path against the replay in R of the same orderings.
+TEST(DpmLikdpThreads, ThreadedOrderingsEqualTheReplay) {
+    const Sample d = threaded_sample(60);
+    setthreads(4);
+    arma::rowvec ours;
+    arma::vec theirs;
+    double next_ours, next_theirs;
+    run_both(d, 0.09, 1.0, 4.0, 400, ours, theirs, next_ours, next_theirs);
+    ASSERT_EQ(ours.n_elem, 400u);
+    for (arma::uword r = 0; r < ours.n_elem; ++r)
+        EXPECT_NEAR(ours(r), theirs(r), 1e-10 * std::fabs(theirs(r))) << "ordering " << r;
+    EXPECT_EQ(next_ours, next_theirs);
+    rh::eval("options(korvel.threads = NULL)");
+}
+
+// An interrupt arriving while the threads work (as R's signal handler marks
+// it, 50 ms into a call of about a second on one thread) ends the call with
+// R's interrupt once they have stopped; the stream and the estimator work after.
+TEST(DpmLikdpThreads, InterruptStopsTheThreadsAndLeavesRWorking) {
+    const Sample d = threaded_sample(2000);
+    setthreads(4);
+    korvel::detail::pollinterrupt();  // starts the poll's clock
+    std::thread user([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        R_interrupts_pending = 1;
+    });
+    EXPECT_THROW(likdp3_(d.y, d.m, 0.09, 1.0, 4.0, 2500), Rcpp::internal::InterruptedException);
+    user.join();
+    EXPECT_EQ(R_interrupts_pending, 0);
+    const SeededRun a = run_seeded(4, [&] { return likdp3_(d.y, d.m, 0.09, 1.0, 4.0, 40); });
+    setthreads(1);
+    const SeededRun b = run_seeded(4, [&] { return likdp3_(d.y, d.m, 0.09, 1.0, 4.0, 40); });
+    expect_identical(a.est, b.est, "after the interrupt");
+    EXPECT_EQ(a.next, b.next);
+    rh::eval("options(korvel.threads = NULL)");
+}
+
+TEST(DpmLikdpThreads, RefusesABadThreadSetting) {
+    const Sample d = threaded_sample(300);
+    rh::eval("options(korvel.threads = 0)");
+    EXPECT_THROW(likdp3_(d.y, d.m, 0.09, 1.0, 4.0, 10), std::invalid_argument);
+    EXPECT_THROW(likdp3muis2i_(d.y, d.m, 1.0, 1.0, 6.0, 0.5, 10), std::invalid_argument);
+    rh::eval("options(korvel.threads = NULL)");
 }

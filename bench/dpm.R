@@ -16,16 +16,12 @@ n <- setting("KORVEL_BENCH_N", "10000")
 burnin <- setting("KORVEL_BENCH_BURNIN", "100")
 ndraws <- setting("KORVEL_BENCH_DRAWS", "200")
 
-args <- commandArgs(FALSE)
-script <- sub("^--file=", "", args[grep("^--file=", args)])
-src <- normalizePath(file.path(dirname(if (length(script)) script else "bench/dpm.R"), "..", "src"))
-lib <- system.file("libs", "korvel.so", package = "korvel")
-if (!nzchar(lib)) stop("korvel is not installed in the library path (set R_LIBS)")
-
 # The sampler and the likelihood are native routines without an R entry: a
 # small wrapper linked to the installed library calls and times them.
-Sys.setenv(PKG_CPPFLAGS = paste0("-I", src, " -DARMA_PRINT_EXCEPTIONS"),
-           PKG_LIBS = paste0(lib, " -Wl,-rpath,", dirname(lib)))
+here <- if (length(f <- grep("^--file=", commandArgs(FALSE), value = TRUE)))
+  dirname(normalizePath(sub("^--file=", "", f))) else "bench"
+source(file.path(here, "lib", "native.R"))
+link_korvel(here)
 sourceCpp(code = '
 // [[Rcpp::depends(RcppArmadillo)]]
 #include "dpm/dpm.h"

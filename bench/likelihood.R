@@ -15,15 +15,12 @@ suppressPackageStartupMessages({ library(Rcpp); library(korvel) })
 
 args <- commandArgs(trailingOnly = TRUE)
 sizes <- if (length(args)) as.integer(args) else c(10000L, 100000L)
-script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
-src <- normalizePath(file.path(dirname(if (length(script)) script else "bench/x"), "..", "src"))
-lib <- system.file("libs", "korvel.so", package = "korvel")
-if (!nzchar(lib)) stop("korvel is not installed in the library path (set R_LIBS)")
-
 # The likelihood has no R entry: a small wrapper linked to the installed
 # library calls and times it.
-Sys.setenv(PKG_CPPFLAGS = paste0("-I", src, " -DARMA_PRINT_EXCEPTIONS"),
-           PKG_LIBS = paste0(lib, " -Wl,-rpath,", dirname(lib)))
+here <- if (length(f <- grep("^--file=", commandArgs(FALSE), value = TRUE)))
+  dirname(normalizePath(sub("^--file=", "", f))) else "bench"
+source(file.path(here, "lib", "native.R"))
+link_korvel(here)
 sourceCpp(code = '
 // [[Rcpp::depends(RcppArmadillo)]]
 #include "dpm/dpm.h"

@@ -189,6 +189,19 @@ means of the variances and smoothness precisions.
 \strong{Randomness.} All draws come from R's generator: \code{set.seed}
 reproduces a run exactly, whatever the number of threads.
 
+\strong{Threads.} The sweeps run on R's thread. The mixture's likelihood
+(2,500 orderings a side) evaluates its orderings on several threads: R's
+thread draws every ordering's uniforms from R's stream, in order, while the
+others evaluate the orderings drawn, so the result and the stream after the
+call do not depend on the thread count. The count is the option
+\code{korvel.threads} (for example \code{options(korvel.threads = 4)}),
+else the environment variable \code{KORVEL_THREADS}, else
+\code{OMP_NUM_THREADS}, else the machine's cores, at most 8; a setting that
+is not a whole number from 1 to 1024 is refused before the run. Small
+likelihoods (fewer than 20,000 observations over all orderings) run on one
+thread. With 8 threads the likelihood takes about a sixth of its one-thread
+time (at n = 100,000, 9 s instead of 55 s; \code{bench/likelihood.R}).
+
 Requests that cannot run are refused with an R error naming the argument,
 among them \code{y} and \code{z} of different lengths, \code{y} or
 \code{z} given as a factor, a complex vector or a matrix of several columns,
@@ -201,7 +214,8 @@ range of doubles, draw stores larger than the machine's physical memory, and
 per-segment or per-block vectors that are too short. With \code{nuval}
 \eqn{\le 2}{<= 2} the error variance does not exist: its draws are
 \code{Inf}, its summary row reports the mean \code{Inf} and \code{NA}
-elsewhere. A run can be interrupted (Ctrl-C) between sweeps.
+elsewhere. A run can be interrupted (Ctrl-C) between sweeps and between
+batches of the likelihood's orderings.
 
 The result has class \code{"korvel"} but no print method: printing it writes
 every element (the data set and the draws). Look at it with

@@ -2,12 +2,14 @@
 # (the example's data: one cut-off at 0, n observations), so that its peak
 # resident memory is its own: the highest resident memory during the call
 # (VmHWM, reset just before it) minus the resident memory before it, so R
-# itself and the data y and z are not counted, the result list is.  Returns
-# the call's seconds, its peak MiB and the design's MiB (n x k doubles).
-estimation_child <- function(n, model, n0, m) {
+# itself and the data y and z are not counted, the result list is.  threads
+# is the option korvel.threads of the child.  Returns the call's seconds, its
+# peak MiB and the design's MiB (n x k doubles).
+estimation_child <- function(n, model, n0, m, threads = 1L) {
   script <- tempfile(fileext = ".R")
   writeLines(sprintf('
 suppressPackageStartupMessages(library(korvel))
+options(korvel.threads = %dL)
 set.seed(1)
 n <- %d
 z <- runif(n, -1, 1)
@@ -25,7 +27,7 @@ fit <- .Call("_korvel_korvelvdxlam0", y, z, 0, NULL, NULL, c(0.8, 0.2), c(6L, 6L
              c(1, 1), 0.1, 1, "%s", 5, 1, 1, %dL, %dL, %s)
 elapsed <- proc.time()[["elapsed"]] - t0
 cat("RESULT", elapsed, status("VmHWM") - before, 8 * length(fit$datls$X) / 2^20, "\\n")
-', n, model$distribution, n0, m, model$hetero), script)
+', threads, n, model$distribution, n0, m, model$hetero), script)
   out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = FALSE)
   res <- strsplit(grep("^RESULT", out, value = TRUE), " ")[[1]]
   as.numeric(res[2:4])

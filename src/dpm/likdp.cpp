@@ -152,8 +152,9 @@ arma::Row<double> sisorderings(const Model& model, arma::uword n, double alpha, 
         },
         [&](std::size_t b, std::size_t slot, int t) {
             const double* ub = &u[slot * plan.batch * per];
+            const arma::uword first = static_cast<arma::uword>(b) * plan.batch;
             for (arma::uword r = 0; r < orderings(b); ++r)
-                est[static_cast<arma::uword>(b) * plan.batch + r] = sisordering(work[t], ub + r * per, n, alpha, logalpha);
+                est[first + r] = sisordering(work[t], ub + r * per, n, alpha, logalpha);
         });
     return est;
 }

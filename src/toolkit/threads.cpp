@@ -127,7 +127,8 @@ void consumeall(pipelinestate& s, std::size_t slots, int t,
             std::size_t i;
             {
                 std::unique_lock<std::mutex> guard(s.lock);
-                s.ready.wait(guard, [&] { return s.stop || s.next >= s.count || s.produced > s.next; });
+                s.ready.wait(guard,
+                             [&] { return s.stop || s.next >= s.count || s.produced > s.next; });
                 if (s.stop || s.next >= s.count) return;
                 i = s.next++;
             }
@@ -184,7 +185,8 @@ void pipeline(std::size_t count, std::size_t slots, int threads,
     pool.reserve(helpers);
     try {
         for (std::size_t t = 1; t <= helpers; ++t)
-            pool.emplace_back(consumeall, std::ref(s), slots, static_cast<int>(t), std::cref(consume));
+            pool.emplace_back(consumeall, std::ref(s), slots, static_cast<int>(t),
+                              std::cref(consume));
     } catch (const std::system_error&) {
         // A thread that cannot be started leaves its items to the others.
     }

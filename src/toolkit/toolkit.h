@@ -311,11 +311,11 @@ int threadcount();
 // items in order, each once its slot's previous item is consumed; threads - 1
 // other threads run consume(item, slot, t) (t = 1, 2, ...) on the items as
 // they are produced; the calling thread consumes too (t = 0) while it waits
-// for a slot and once all are produced.  produce is the one place where the R API may be used; consume
-// must not touch it.  The first exception of any thread stops the loop and is
-// rethrown on the calling thread once all threads have stopped.  With one
-// thread (or none could be started) each item is consumed as soon as it is
-// produced.
+// for a slot and once all are produced.  produce is the one place where the
+// R API may be used; consume must not touch it.  The first exception of any
+// thread stops the loop and is rethrown on the calling thread once all
+// threads have stopped.  With one thread (or none could be started) each item
+// is consumed as soon as it is produced.
 void pipeline(std::size_t count, std::size_t slots, int threads,
               const std::function<void(std::size_t, std::size_t)>& produce,
               const std::function<void(std::size_t, std::size_t, int)>& consume);

@@ -21,6 +21,8 @@ const double logpi = 1.1447298858494002;  // log(3.141592653589793)
 
 // One thread's working data: the clusters of the ordering at hand, the log
 // weights of an observation's choices and the order of the observations.
+// The threads read the observations without bounds checks (their positions
+// come from the permutation): a failed check would print through R.
 template <class Clusters>
 struct orderingwork {
     Clusters cl;
@@ -225,16 +227,16 @@ struct scaleclusters {
 
     explicit scaleclusters(const scalemodel& model) : m(&model) {}
     void reset() { K = 0; }
-    double logbase(arma::uword obs) const { return m->logpred(0.0, 0.0, m->lognu, m->z(obs)); }
+    double logbase(arma::uword obs) const { return m->logpred(0.0, 0.0, m->lognu, m->z[obs]); }
     double logweight(arma::uword k, arma::uword obs) const {
         const cluster& c = cl[k];
         return m->logcount[static_cast<std::size_t>(c.count)] +
-               m->logpred(c.count, c.sum, c.logsum, m->z(obs));
+               m->logpred(c.count, c.sum, c.logsum, m->z[obs]);
     }
     void join(arma::uword k, arma::uword obs) {
         cluster& c = cl[k];
         c.count += 1.0;
-        c.sum += m->z(obs);
+        c.sum += m->z[obs];
         c.logsum = std::log(m->nu + c.sum);
     }
     void open(arma::uword obs) {
@@ -300,14 +302,14 @@ struct meanvarclusters {
 
     explicit meanvarclusters(const meanvarmodel& model) : m(&model) {}
     void reset() { K = 0; }
-    double logbase(arma::uword obs) const { return meanvarmodel::logpred(m->base, m->e(obs)); }
+    double logbase(arma::uword obs) const { return meanvarmodel::logpred(m->base, m->e[obs]); }
     double logweight(arma::uword k, arma::uword obs) const {
         return m->logcount[static_cast<std::size_t>(cl[k].N)] +
-               meanvarmodel::logpred(cl[k], m->e(obs));
+               meanvarmodel::logpred(cl[k], m->e[obs]);
     }
     void join(arma::uword k, arma::uword obs) {
         predictive& p = cl[k];
-        const double x = m->e(obs);
+        const double x = m->e[obs];
         p.N += 1.0;
         p.SE += x;
         p.SS += x * x;

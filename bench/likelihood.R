@@ -4,7 +4,7 @@
 # 5,000 kept draws), at n = 10,000 and 100,000 on the example's design.
 #
 # Wall-clock times.  A sweep's cost is the difference of two short
-# estimations (burn-in 100, kept draws 100 and 300: their likelihood steps and
+# estimations (burn-in 100, kept draws 100 and 500: their likelihood steps and
 # once-per-run work cancel) over the difference of their sweeps; the
 # likelihood step is timed on its own at the longer run's posterior means (at
 # n = 100,000 over 250 orderings a side, scaled to 2,500).  The share is the
@@ -54,8 +54,8 @@ for (n in sizes) {
           c(1, 1), 0.1, 1, "dpm", 5, 1, 1, 100L, m, TRUE)
   options(korvel.threads = 8L)
   short <- wall(quiet(estimate(100L)))
-  long <- wall(fit <- quiet(estimate(300L)))
-  per <- (long - short) / (3 * 200)
+  long <- wall(fit <- quiet(estimate(500L)))
+  per <- (long - short) / (3 * 400)
 
   d <- fit$datls
   mfit <- as.vector(d$X %*% fit$thetasummaryls$beta[, 1])

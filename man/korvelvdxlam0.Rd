@@ -200,7 +200,7 @@ else the environment variable \code{KORVEL_THREADS}, else
 is not a whole number from 1 to 1024 is refused before the run. Small
 likelihoods (fewer than 20,000 observations over all orderings) run on one
 thread. With 8 threads the likelihood takes about a sixth of its one-thread
-time (at n = 100,000, 9 s instead of 55 s; \code{bench/likelihood.R}).
+time (at n = 100,000, 8 s instead of 43 s; \code{bench/likelihood.R}).
 
 Requests that cannot run are refused with an R error naming the argument,
 among them \code{y} and \code{z} of different lengths, \code{y} or

@@ -1,7 +1,7 @@
 // Run guards: non-finite and missing values refused where a request enters,
 // derived settings and store sizes checked before a run, and the interrupt
 // poll of the sampler loops.
-#include "toolkit/toolkit.h"
+#include "toolkit/internal.h"
 
 #include <unistd.h>
 
@@ -10,12 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace korvel {
-namespace detail {
-
-namespace {
-
-std::string describe(double x) {
+std::string toolkit::describe(double x) {
     if (R_IsNA(x)) return "NA";
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
@@ -23,6 +18,11 @@ std::string describe(double x) {
     s << x;
     return s.str();
 }
+
+namespace korvel {
+namespace detail {
+
+namespace {
 
 // Index of the first non-finite element, or n_elem when all are finite.
 arma::uword firstnonfinite(const arma::Mat<double>& x) {
@@ -42,14 +42,14 @@ std::string bytes(double b) {
 
 void checkfinite(double x, const std::string& name) {
     if (!std::isfinite(x))
-        throw std::invalid_argument(name + " must be finite, got " + describe(x));
+        throw std::invalid_argument(name + " must be finite, got " + toolkit::describe(x));
 }
 
 void checkfinite(const arma::Col<double>& x, const std::string& name) {
     const arma::uword i = firstnonfinite(x);
     if (i < x.n_elem)
         throw std::invalid_argument(name + " must be finite: element " + std::to_string(i + 1) +
-                                    " is " + describe(x[i]));
+                                    " is " + toolkit::describe(x[i]));
 }
 
 void checkfinite(const arma::Mat<double>& x, const std::string& name) {
@@ -57,7 +57,8 @@ void checkfinite(const arma::Mat<double>& x, const std::string& name) {
     if (i < x.n_elem)
         throw std::invalid_argument(name + " must be finite: row " +
                                     std::to_string(i % x.n_rows + 1) + ", column " +
-                                    std::to_string(i / x.n_rows + 1) + " is " + describe(x[i]));
+                                    std::to_string(i / x.n_rows + 1) + " is " +
+                                    toolkit::describe(x[i]));
 }
 
 void checknotna(const arma::Col<int>& x, const std::string& name) {
@@ -72,7 +73,8 @@ void checkrange(double x, double upper, const std::string& what, const std::stri
                 const std::string& who) {
     if (!(x >= 1e-150 && x <= upper))
         throw std::invalid_argument(who + ": " + what + " (from " + from + ") must lie between " +
-                                    "1e-150 and " + describe(upper) + ", got " + describe(x));
+                                    "1e-150 and " + toolkit::describe(upper) + ", got " +
+                                    toolkit::describe(x));
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Threads of the parallel sections: the package-wide thread count and a loop
 // that hands independent items to several threads.
-#include "toolkit/toolkit.h"
+#include "toolkit/internal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,9 +35,8 @@ int optionthreads(SEXP value) {
         throw std::invalid_argument(rule + ", got type " + Rf_type2char(TYPEOF(value)) +
                                     " of length " + std::to_string(Rf_length(value)));
     const double k = Rf_asReal(value);
-    // describe() is the run guards' text of a value (same unit).
     if (!(k >= 1.0 && k <= threadlimit && k == std::floor(k)))
-        throw std::invalid_argument(rule + ", got " + describe(k));
+        throw std::invalid_argument(rule + ", got " + toolkit::describe(k));
     return static_cast<int>(k);
 }
 

@@ -182,13 +182,6 @@ void checkpositive(const char* who, const char* what, double v) {
                                     " must be positive and finite, got " + std::to_string(v));
 }
 
-// log c for c = 0..n (log 0 = -Inf is never read).
-std::vector<double> logcounts(arma::uword n) {
-    std::vector<double> lc(n + 1, -std::numeric_limits<double>::infinity());
-    for (arma::uword c = 1; c <= n; ++c) lc[c] = std::log(static_cast<double>(c));
-    return lc;
-}
-
 // Scale mixture: clusters hold their count n_k and the sum S_k of the
 // standardized squared residuals z_i = (y_i - m_i)^2 / s2 of their members.
 // The predictive of z under a cluster with c members and sum S (c = 0, S = 0:
@@ -204,7 +197,7 @@ struct scalemodel {
 
     scalemodel(const arma::Col<double>& y, const arma::Col<double>& mfit, double s2, double nu_)
         : z(arma::square(y - mfit) / s2), nu(nu_), lognu(std::log(nu_)), tconst(y.n_elem),
-          logcount(logcounts(y.n_elem)) {
+          logcount(dpscale::logcounts(y.n_elem)) {
         for (arma::uword c = 0; c < y.n_elem; ++c) {
             const double v = nu + static_cast<double>(c);
             tconst[c] =
@@ -271,7 +264,7 @@ struct meanvarmodel {
     meanvarmodel(const arma::Col<double>& y, const arma::Col<double>& mfit, double kappa_,
                  double nu0_, double delta0_)
         : e(y - mfit), kappa(kappa_), nu0(nu0_), delta0(delta0_), tconst(y.n_elem + 1),
-          logcount(logcounts(y.n_elem)) {
+          logcount(dpscale::logcounts(y.n_elem)) {
         for (arma::uword c = 0; c <= y.n_elem; ++c) {
             const double v = nu0 + static_cast<double>(c);
             tconst[c] = lngamma_(0.5 * (v + 1.0)) - lngamma_(0.5 * v) - 0.5 * (std::log(v) + logpi);

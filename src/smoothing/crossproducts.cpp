@@ -3,6 +3,7 @@
 // data's in one pass per sweep.
 #include "smoothing/internal.h"
 #include "blocks/blocks.h"
+#include "toolkit/internal.h"
 #include "distributions/distributions.h"
 
 #include <algorithm>
@@ -145,13 +146,6 @@ cross crossfromupper(const arma::Mat<double>& C) {
     return out;
 }
 
-// 0, 1, ..., n - 1.
-arma::uvec allindices(arma::uword n) {
-    arma::uvec v(n);
-    for (arma::uword i = 0; i < n; ++i) v(i) = i;
-    return v;
-}
-
 void checkweighted(const arma::Mat<double>& X, const arma::Col<double>& y,
                    const arma::Col<double>& w) {
     if (y.n_elem != X.n_rows || w.n_elem != X.n_rows)
@@ -172,8 +166,7 @@ cross crossprod(const arma::Mat<double>& X, const arma::Col<double>& y,
     checkweighted(X, y, w);
     const arma::uword k = X.n_cols;
     arma::Mat<double> C(k + 1, k + 1, arma::fill::zeros);
-    addweightedcross(X, y, w, allindices(X.n_rows),
-                     allindices(k), C);
+    addweightedcross(X, y, w, toolkit::allpositions(X.n_rows), toolkit::allpositions(k), C);
     return crossfromupper(C);
 }
 
@@ -198,8 +191,8 @@ rowbands findbands(const arma::Mat<double>& X) {
     rowbands b;
     if (rows.size() > bandsmax && rows.size() * bandsminrows > n) {
         // Too many small groups: one group of every row and column.
-        b.rows.push_back(allindices(n));
-        b.cols.push_back(allindices(k));
+        b.rows.push_back(toolkit::allpositions(n));
+        b.cols.push_back(toolkit::allpositions(k));
         return b;
     }
     b.rows.resize(rows.size());
@@ -339,8 +332,8 @@ void weighrows(datapart& part, double tau2, double nu, Residuals residuals) {
     double* w = part.w.memptr();
     rowbands whole;  // one group of every row and column, for a part without groups
     if (part.bands.rows.empty()) {
-        whole.rows.push_back(allindices(n));
-        whole.cols.push_back(allindices(k));
+        whole.rows.push_back(toolkit::allpositions(n));
+        whole.cols.push_back(toolkit::allpositions(k));
     }
     const rowbands& bands = part.bands.rows.empty() ? whole : part.bands;
     arma::Mat<double> C(k + 1, k + 1, arma::fill::zeros);

@@ -4,5 +4,6 @@
 // must be unique within the folder.
 #include "driver/callprotocol.cpp"
 #include "driver/callroutines.cpp"
+#include "driver/intake.cpp"
 #include "driver/estimation.cpp"
 #include "driver/registration.cpp"

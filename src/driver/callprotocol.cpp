@@ -4,10 +4,14 @@
 
 #include "distributions/distributions.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace driver {
 
-callstatus callbody(const std::function<SEXP()>& body) {
+callstatus callbody(const char* routine, const std::function<SEXP()>& body) {
     callstatus status;
+    korvel::detail::forgetstores();
     rng::enterscope();
     try {
         status.value = body();
@@ -19,6 +23,10 @@ callstatus callbody(const std::function<SEXP()>& body) {
     } catch (Rcpp::exception& ex) {
         status.failure = callfailure::condition;
         status.value = rcpp_exception_to_r_condition(ex);
+    } catch (std::bad_alloc&) {
+        status.failure = callfailure::condition;
+        status.value = exception_to_r_condition(
+            std::runtime_error(korvel::detail::outofmemory(routine)));
     } catch (std::exception& ex) {
         status.failure = callfailure::condition;
         status.value = exception_to_r_condition(ex);

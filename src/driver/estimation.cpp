@@ -1,6 +1,7 @@
-// The estimation entry: intake of the R arguments, the data set, the default
-// smoothness values, the sampler run, the regression-function and effect
-// estimates and the result list.
+// The estimation entry as its steps: the intake (intake.cpp), the data set,
+// the default smoothness values, the sampler run chosen from a table of
+// (hetero, distribution), the regression-function and effect estimates and
+// the result list.
 #include "driver/internal.h"
 
 #include "dpm/dpm.h"
@@ -16,9 +17,8 @@
 
 namespace {
 
-// Lag count of the numerical standard error of every sampler's marginal
-// likelihood; a run needs more kept draws than lags.
-const int nse_lags = 20;
+using driver::errormodel;
+using driver::request;
 
 Rcpp::CharacterVector report_labels() {
     return Rcpp::CharacterVector::create(
@@ -42,98 +42,27 @@ Rcpp::IntegerMatrix intfield_to_r(const arma::field<int>& f) {
     return out;
 }
 
-// Requests that would fail only after the whole run are refused up front.
-void check_run_sizes(int n0, int m) {
-    if (n0 < 0) throw std::invalid_argument("the burn-in length n0 must not be negative");
-    if (m <= nse_lags)
-        throw std::invalid_argument("the number of kept draws m must exceed " +
-                                    std::to_string(nse_lags) +
-                                    " (the lags of the numerical standard error)");
+// Members of the data set the entry never reads, freed right after the
+// builder returns.
+void release_unread(zelrddat& d) {
+    d.zls.reset();
+    d.ztauls.reset();
+    d.W0ls.reset();
+    d.Wls.reset();
 }
 
 // The data set of the builder the covariates present choose, without the
-// first-derivative bases (never read here).
-zelrddat build_dataset(bool hasW0, bool hasW, const arma::Mat<double>& w0,
-                       const arma::Mat<double>& w, const arma::Col<int>& nknots,
-                       const arma::Col<double>& z, const arma::Col<double>& tau,
-                       const arma::Col<double>& p, const arma::Col<int>& mz,
-                       const arma::Col<int>& mzdel, int quant, const arma::Col<int>& quantflag,
-                       const arma::Col<int>& nminfar, const arma::Col<int>& nminnear,
-                       const arma::Col<double>& beta0) {
-    return rdoudataset(hasW0 ? &w0 : nullptr, hasW ? &w : nullptr, z, tau, p, nknots, mz, mzdel,
-                       nminfar, nminnear, beta0, quant, quantflag, false);
-}
-
-// The conversion of argument name; a refusal of R's interface layer (type,
-// extent, not a matrix) gets the argument's name in front of its message.
-template <class F>
-auto named(const char* name, F convert) -> decltype(convert()) {
-    try {
-        return convert();
-    } catch (Rcpp::not_compatible& ex) {
-        throw Rcpp::not_compatible("%s: %s", name, ex.what());
-    } catch (Rcpp::not_a_matrix& ex) {
-        throw std::invalid_argument(std::string(name) + ": " + ex.what());
-    }
-}
-
-template <class T>
-T as_named(SEXP x, const char* name) {
-    return named(name, [&] { return Rcpp::as<T>(x); });
-}
-
-// A numeric R vector of name as a column read in place (strict: never
-// resized, and only read); other types are converted into a fresh one.
-arma::Col<double> vector_named(SEXP x, const char* name) {
-    if (TYPEOF(x) == REALSXP && Rf_xlength(x) > 0)
-        return arma::Col<double>(REAL(x), static_cast<arma::uword>(Rf_xlength(x)), false, true);
-    return as_named<arma::Col<double> >(x, name);
-}
-
-// y and z must be plain numeric (or integer or logical) vectors: a factor
-// would run on its codes, a complex vector lose its imaginary part and a
-// matrix of several columns be read as one long vector.
-void check_vector(SEXP x, const char* name) {
-    std::string got;
-    if (Rf_isFactor(x)) {
-        got = "a factor";
-    } else if (TYPEOF(x) == CPLXSXP) {
-        got = "a complex vector";
-    } else if (Rf_isMatrix(x) && Rf_ncols(x) != 1) {
-        got = "a matrix with " + std::to_string(Rf_ncols(x)) + " columns";
-    }
-    if (!got.empty())
-        throw std::invalid_argument(std::string(name) + " must be a numeric vector, got " + got);
-}
-
-// Non-finite and missing values in the numeric inputs every sampler reads.
-void check_inputs(const arma::Col<double>& y, const arma::Col<double>& z,
-                  const arma::Col<double>& tau, const arma::Col<double>& p,
-                  const arma::Mat<double>& w0, const arma::Mat<double>& w,
-                  const arma::Col<int>& nknots, const arma::Col<int>& mz,
-                  const arma::Col<int>& mzdel, const arma::Col<int>& nminfar,
-                  const arma::Col<int>& nminnear, const arma::Col<double>& beta0,
-                  const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
-                  const arma::Col<double>& lamc, double s2mean, double s2sd) {
-    using korvel::detail::checkfinite;
-    using korvel::detail::checknotna;
-    checkfinite(y, "y");
-    checkfinite(z, "z");
-    checkfinite(tau, "tau");
-    checkfinite(p, "p");
-    checkfinite(w0, "W0");
-    checkfinite(w, "W");
-    checknotna(nknots, "nknots");
-    checknotna(mz, "mz");
-    checknotna(mzdel, "mzdel");
-    checknotna(nminfar, "nminfar");
-    checknotna(nminnear, "nminnear");
-    checkfinite(beta0, "beta0");
-    checkfinite(lam0, "lam0");
-    checkfinite(lamsd, "lamsd");
-    checkfinite(lamc, "lamc");
-    checkfinite(s2mean, "s2mean");
-    checkfinite(s2sd, "s2sd");
+// first-derivative bases (never read here).  The request's covariate
+// matrices are read no more and are freed.
+zelrddat build_dataset(request& q, const arma::Col<double>& z) {
+    zelrddat d = rdoudataset(q.hasW0 ? &q.W0 : nullptr, q.hasW ? &q.W : nullptr, z, q.tau, q.p,
+                             q.nknots, q.mz, q.mzdel, q.nminfar, q.nminnear, q.beta0, q.quant,
+                             q.quantflag, false);
+    release_unread(d);
+    q.W0.reset();
+    q.W.reset();
+    if (d.del.n_elem < 2) throw std::invalid_argument("the data set needs at least one cut-off");
+    return d;
 }
 
 // Default smoothness value of block k: max(0.5, smallest prior variance of
@@ -155,9 +84,9 @@ Rcpp::NumericMatrix rmatrix(const arma::Mat<double>& A, const arma::Mat<double>&
     return out;
 }
 
-// Read-only view of an R matrix's values (no copy).
-arma::Mat<double> armaview(Rcpp::NumericMatrix& M) {
-    return arma::Mat<double>(M.begin(), M.nrow(), M.ncol(), false, true);
+// A read-only view of an R matrix's values (no copy).
+const arma::Mat<double> readonlyview(const Rcpp::NumericMatrix& M) {
+    return arma::Mat<double>(const_cast<double*>(M.begin()), M.nrow(), M.ncol(), false, true);
 }
 
 // An R matrix block-diagonal of the blocks 0 .. count-1 of B, filled once.
@@ -204,15 +133,15 @@ DesignMatrices design_matrices(zelrddat& d, bool covariates, arma::uword segment
 
 // The data set in segment order, its elements depending on the covariates.
 // The covariate matrices and the segment bases move into the list.
-Rcpp::List dataset_list(zelrddat& d, bool hasW0, bool hasW, const arma::Col<double>& ystar,
+Rcpp::List dataset_list(zelrddat& d, const request& q, arma::Col<double> ystar,
                         const arma::Col<double>& zstar, const DesignMatrices& design,
-                        const arma::Col<double>& tau, double z0p, double z1p,
-                        const arma::Col<int>& mz, const arma::Col<int>& mzdel) {
+                        double z0p, double z1p) {
+    const bool hasW0 = q.hasW0, hasW = q.hasW;
     Rcpp::List out;
     out.push_back(std::move(ystar), "y");
     out.push_back(design.X, "X");
     if (!hasW0 && !hasW) out.push_back(makelistfrommatfield_(std::move(d.Bls)), "Bls");
-    out.push_back(tau, "tau");
+    out.push_back(q.tau, "tau");
     if (hasW0) out.push_back(rmatrix(d.W0), "W0");
     if (hasW) out.push_back(rmatrix(d.W), "W");
     out.push_back(d.x, "x");
@@ -224,8 +153,8 @@ Rcpp::List dataset_list(zelrddat& d, bool hasW0, bool hasW, const arma::Col<doub
     out.push_back(z0p, "z0p");
     out.push_back(z1p, "z1p");
     out.push_back(d.del, "del");
-    out.push_back(mz, "mz");
-    out.push_back(mzdel, "mzdel");
+    out.push_back(q.mz, "mz");
+    out.push_back(q.mzdel, "mzdel");
     out.push_back(makelistfromuvecfield_(d.indls), "indls");
     out.push_back(d.kf, "kf");
     out.push_back(intfield_to_r(d.nnf), "nnf");
@@ -237,15 +166,6 @@ Rcpp::List dataset_list(zelrddat& d, bool hasW0, bool hasW, const arma::Col<doub
     d.Bls.reset();
     d.x.reset();
     return out;
-}
-
-// Members of the data set the entry never reads, freed right after the
-// builder returns.
-void release_unread(zelrddat& d) {
-    d.zls.reset();
-    d.ztauls.reset();
-    d.W0ls.reset();
-    d.Wls.reset();
 }
 
 struct EffectEstimates {
@@ -302,119 +222,90 @@ arma::Col<double> prior_sd(const zelrddat& d, const arma::Col<double>& lam0, dou
     return sd;
 }
 
-// Degrees of freedom from nuval, read at its first element.
-double read_nu(SEXP nuval) {
-    if (!Rf_isNull(nuval) && Rf_length(nuval) == 0)
-        throw std::invalid_argument("nuval must hold at least one element");
-    const double nu = named("nuval", [&] { return rtodouble_(nuval); });
-    korvel::detail::checkfinite(nu, "nuval");
-    return nu;
+// The sampler runs of the table below.  Every run is handed y* and the
+// design X, the data set's prior blocks and the request's settings;
+// A0invls, A0_ and A0ls, which no sampler of the entry reads, are passed
+// empty.  The two-variance samplers split the rows at the observations of
+// segment 0 and take the design by value: it moves into them, as y* does.
+// The common-variance samplers read the design in place.
+using samplerrun = zelreg (*)(const request&, const zelrddat&, arma::Col<double>&,
+                              arma::Mat<double>&);
+
+zelreg runseparategaussian(const request& q, const zelrddat& d, arma::Col<double>& ystar,
+                           arma::Mat<double>& X) {
+    return gaussregnclamk1_(std::move(ystar), std::move(X), d.beta0r_.col(0), d.beta0ls,
+                            d.A0inv_, {}, {}, {}, d.cholA0invls, d.kf, q.s2mean, q.s2sd,
+                            d.nnf(0), q.lam0, q.lamsd, q.lamc, q.n0, q.m);
 }
 
-}  // namespace
+zelreg runseparatet(const request& q, const zelrddat& d, arma::Col<double>& ystar,
+                    arma::Mat<double>& X) {
+    return tregnufixedlamk1_(std::move(ystar), std::move(X), d.beta0r_.col(0), d.beta0ls,
+                             d.A0inv_, {}, {}, {}, d.cholA0invls, d.kf, q.s2mean, q.s2sd,
+                             d.nnf(0), q.lam0, q.lamsd, q.lamc, q.nu, q.n0, q.m);
+}
 
-Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<double> tau,
-                         SEXP W0, SEXP W, arma::Col<double> p, arma::Col<int> mz, SEXP mzdel_,
-                         SEXP nknots, int quant, arma::Col<int> quantflag,
-                         arma::Col<int> nminfar, arma::Col<int> nminnear,
-                         arma::Col<double> beta0, SEXP lam0_, SEXP lamsd_,
-                         arma::Col<double> lamc, double s2mean, double s2sd,
-                         std::string distribution, SEXP nuval, double alphamean,
-                         double alphasd, int n0, int m, Rcpp::LogicalVector hetero) {
-    // Phase 1: intake.
-    quant = 0;
-    arma::Col<int> mzdel = named("mzdel", [&] { return rtoai_(mzdel_); });
-    arma::Col<double> lam0;
-    if (!Rf_isNull(lam0_)) lam0 = named("lam0", [&] { return rtoa_(lam0_); });
-    arma::Col<double> lamsd = named("lamsd", [&] { return rtoa_(lamsd_); });
-    if (hetero.size() == 0) throw std::invalid_argument("hetero must hold at least one element");
-    check_run_sizes(n0, m);
-    if (y.n_elem != z.n_elem)
-        throw std::invalid_argument("y and z must have the same length (" +
-                                    std::to_string(y.n_elem) + " and " +
-                                    std::to_string(z.n_elem) + ")");
-    if (tau.n_elem < 1) throw std::invalid_argument("tau must hold at least one cut-off");
-    const bool hasW0 = !Rf_isNull(W0), hasW = !Rf_isNull(W);
-    arma::Mat<double> w0, w;
-    arma::Col<int> nk;
-    if (hasW0) w0 = named("W0", [&] { return rtoAclone_(W0); });
-    if (hasW) {
-        w = named("W", [&] { return rtoAclone_(W); });
-        nk = named("nknots", [&] { return rtoai_(nknots); });
-    }
-    check_inputs(y, z, tau, p, w0, w, nk, mz, mzdel, nminfar, nminnear, beta0, lam0, lamsd, lamc,
-                 s2mean, s2sd);
-    // Separate side variances unless hetero is FALSE (NA counts as TRUE);
-    // exact, case-sensitive distribution names.
-    const bool separate = hetero[0] != 0;
-    const bool gaussian = distribution == "gaussian";
-    const double nu = gaussian ? NA_REAL : read_nu(nuval);
-    if (separate && !gaussian && distribution != "t") {
-        korvel::detail::checkfinite(alphamean, "alphamean");
-        korvel::detail::checkfinite(alphasd, "alphasd");
-        // The mixture's likelihood reads the thread setting after the run: a
-        // bad one is refused before it.
-        korvel::detail::threadcount();
-    }
+zelreg runseparatemixture(const request& q, const zelrddat& d, arma::Col<double>& ystar,
+                          arma::Mat<double>& X) {
+    return dpmregnufixedlamk1_(std::move(ystar), std::move(X), d.beta0r_.col(0), d.beta0ls,
+                               d.A0inv_, {}, {}, {}, d.cholA0invls, d.kf, q.s2mean, q.s2sd,
+                               d.nnf(0), q.lam0, q.lamsd, q.lamc, q.alphamean, q.alphasd, q.nu,
+                               q.n0, q.m);
+}
 
-    // Phase 2: the data set.
-    zelrddat d = build_dataset(hasW0, hasW, w0, w, nk, z, tau, p, mz, mzdel, quant, quantflag,
-                               nminfar, nminnear, beta0);
-    release_unread(d);
-    w0.reset();
-    w.reset();
-    const int L = static_cast<int>(d.kf.n_elem);
-    if (d.del.n_elem < 2) throw std::invalid_argument("the data set needs at least one cut-off");
-    const double z0p = tau(0) - d.del(0), z1p = tau(0) + d.del(1);
-    arma::Col<double> ystar = sortandrbindgivenuvecfield_(y, d.indls);
-    const int n = static_cast<int>(ystar.n_elem);
-    const bool covariates = hasW0 || hasW;
+zelreg runcommongaussian(const request& q, const zelrddat& d, arma::Col<double>& ystar,
+                         arma::Mat<double>& X) {
+    return gaussregnclamk_(std::move(ystar), X, d.beta0r_.col(0), d.beta0ls, d.A0inv_, {}, {},
+                           {}, d.cholA0invls, d.kf, q.s2mean, q.s2sd, q.lam0, q.lamsd, q.lamc,
+                           q.n0, q.m);
+}
 
-    // Phase 3: default smoothness values.
-    if (Rf_isNull(lam0_)) lam0 = default_lam0(d.A0ls, L);
+zelreg runcommont(const request& q, const zelrddat& d, arma::Col<double>& ystar,
+                  arma::Mat<double>& X) {
+    return tregnufixedlamk_(std::move(ystar), X, d.beta0r_.col(0), d.beta0ls, d.A0inv_, {}, {},
+                            {}, d.cholA0invls, d.kf, q.s2mean, q.s2sd, q.lam0, q.lamsd, q.lamc,
+                            q.nu, q.n0, q.m);
+}
 
-    // The sampler.  The common-variance samplers read the design in place;
-    // the two-variance ones copy the rows of their parts and free the design,
-    // so it moves into them, as y* does (gathered again for the result).
-    arma::Mat<double> X =
-        covariates ? arma::Mat<double>(arma::join_rows(d.Bz, d.Bw)) : std::move(d.Bz);
-    zelreg r;
-    arma::Col<double> beta0r = d.beta0r_.col(0);
-    if (separate) {
-        int nsplit = d.nnf(0);
-        if (gaussian) {
-            r = gaussregnclamk1_(std::move(ystar), std::move(X), beta0r, d.beta0ls, d.A0inv_,
-                                 d.A0invls, d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd,
-                                 nsplit, lam0, lamsd, lamc, n0, m);
-        } else if (distribution == "t") {
-            r = tregnufixedlamk1_(std::move(ystar), std::move(X), beta0r, d.beta0ls, d.A0inv_,
-                                  d.A0invls, d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd,
-                                  nsplit, lam0, lamsd, lamc, nu, n0, m);
-        } else {
-            r = dpmregnufixedlamk1_(std::move(ystar), std::move(X), beta0r, d.beta0ls, d.A0inv_,
-                                    d.A0invls, d.A0_, d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd,
-                                    nsplit, lam0, lamsd, lamc, alphamean, alphasd, nu, n0, m);
-        }
-    } else if (gaussian) {
-        r = gaussregnclamk_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
-                            d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, n0, m);
-    } else {
-        r = tregnufixedlamk_(std::move(ystar), X, beta0r, d.beta0ls, d.A0inv_, d.A0invls, d.A0_,
-                             d.A0ls, d.cholA0invls, d.kf, s2mean, s2sd, lam0, lamsd, lamc, nu, n0,
-                             m);
-    }
-    X.reset();
+// The sampler of every (separate side variances, error model); with a common
+// variance the mixture's names run the Student-t sampler.
+struct samplerchoice {
+    bool separate;
+    errormodel model;
+    samplerrun run;
+};
+const samplerchoice samplers[] = {
+    {true, errormodel::gaussian, runseparategaussian},
+    {true, errormodel::t, runseparatet},
+    {true, errormodel::mixture, runseparatemixture},
+    {false, errormodel::gaussian, runcommongaussian},
+    {false, errormodel::t, runcommont},
+    {false, errormodel::mixture, runcommont},
+};
 
-    // The data set of the result list.
-    DesignMatrices design = design_matrices(d, covariates, tau.n_elem + 1);
+zelreg runsampler(const request& q, const zelrddat& d, arma::Col<double>& ystar,
+                  arma::Mat<double>& X) {
+    for (const samplerchoice& c : samplers)
+        if (c.separate == q.separate && c.model == q.model) return c.run(q, d, ystar, X);
+    throw std::logic_error("no sampler for the request");  // the table covers every pair
+}
+
+// The result list of the run r on the data set d: the data set in segment
+// order, the sizes and settings, the effect and regression-function
+// estimates, the summaries and draws, the prior settings and the terms of the
+// log marginal likelihood.
+Rcpp::List resultlist(const request& q, zelrddat& d, const zelreg& r, const arma::Col<double>& y,
+                      const arma::Col<double>& z, int n) {
+    const bool covariates = q.hasW0 || q.hasW;
+    const double z0p = q.tau(0) - d.del(0), z1p = q.tau(0) + d.del(1);
+    DesignMatrices design = design_matrices(d, covariates, q.segments());
     Rcpp::List datls =
-        dataset_list(d, hasW0, hasW, sortandrbindgivenuvecfield_(std::move(y), d.indls),
-                     sortandrbindgivenuvecfield_(std::move(z), d.indls), design, tau, z0p, z1p,
-                     mz, mzdel);
-    const arma::Mat<double> Bz = armaview(design.Bz);
+        dataset_list(d, q, sortandrbindgivenuvecfield_(y, d.indls),
+                     sortandrbindgivenuvecfield_(z, d.indls), design, z0p, z1p);
+    const arma::Mat<double> Bz = readonlyview(design.Bz);
 
     // Regression function and effects.
-    EffectEstimates est = effect_estimates(Bz, d.Bzf, r.beta, m);
+    EffectEstimates est = effect_estimates(Bz, d.Bzf, r.beta, q.m);
     Rcpp::List datgls = Rcpp::List::create(Rcpp::Named("ghat") = est.ghat,
                                            Rcpp::Named("gsd") = est.gsd,
                                            Rcpp::Named("gtau") = est.gtau,
@@ -422,9 +313,9 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
 
     Rcpp::List datintls = Rcpp::List::create(
         Rcpp::Named("n") = n,
-        Rcpp::Named("nf") = static_cast<int>(d.Bzf.n_rows), Rcpp::Named("n0") = n0,
-        Rcpp::Named("p") = p, Rcpp::Named("m") = m, Rcpp::Named("quant") = quant,
-        Rcpp::Named("hetero") = hetero);
+        Rcpp::Named("nf") = static_cast<int>(d.Bzf.n_rows), Rcpp::Named("n0") = q.n0,
+        Rcpp::Named("p") = q.p, Rcpp::Named("m") = q.m, Rcpp::Named("quant") = q.quant,
+        Rcpp::Named("hetero") = q.hetero);
 
     Rcpp::List thetasummaryls = Rcpp::List::create(
         Rcpp::Named("beta") = nummatwithcolnames_(summary_(r.beta)),
@@ -434,19 +325,20 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
                                              Rcpp::Named("s2") = mcmc_(r.s2),
                                              Rcpp::Named("lam") = mcmc_(r.lam));
 
+    const bool gaussian = q.model == errormodel::gaussian;
     arma::Mat<double> betaprior =
-        arma::join_rows(d.beta0r_.col(0), prior_sd(d, lam0, s2mean, gaussian));
-    arma::Mat<double> lamprior = arma::join_rows(lam0, lamsd);
+        arma::join_rows(d.beta0r_.col(0), prior_sd(d, q.lam0, q.s2mean, gaussian));
+    arma::Mat<double> lamprior = arma::join_rows(q.lam0, q.lamsd);
     Rcpp::List priormsdls = Rcpp::List::create(
         Rcpp::Named("beta") = nummatwithcolnames0_(betaprior),
-        Rcpp::Named("s2") = nummatwithcolnames0_(arma::Mat<double>(cbind_(s2mean, s2sd))),
+        Rcpp::Named("s2") = nummatwithcolnames0_(arma::Mat<double>(cbind_(q.s2mean, q.s2sd))),
         Rcpp::Named("lam") = nummatwithcolnames0_(lamprior),
         Rcpp::Named("beta0r_") = d.beta0r_, Rcpp::Named("v0_") = r.v0_,
         Rcpp::Named("d0_") = r.d0_, Rcpp::Named("a0_") = r.a0_, Rcpp::Named("b0_") = r.b0_,
         Rcpp::Named("A0_") = d.A0_, Rcpp::Named("A0inv_") = d.A0inv_);
 
     Rcpp::List logmargls = Rcpp::List::create(
-        Rcpp::Named("distribution") = distribution, Rcpp::Named("nuval") = nu,
+        Rcpp::Named("distribution") = q.distribution, Rcpp::Named("nuval") = q.nu,
         Rcpp::Named("logmarg") = r.logmarg, Rcpp::Named("loglik") = r.loglik,
         Rcpp::Named("priors2") = r.priors2, Rcpp::Named("priorbeta") = r.priorbeta,
         Rcpp::Named("priorlam0") = r.priorlam0, Rcpp::Named("priorlam1") = r.priorlam1,
@@ -464,40 +356,96 @@ Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<dou
     return out;
 }
 
+// The steps of one request on the outcome y and the running variable z.
+Rcpp::List estimate(const arma::Col<double>& y, const arma::Col<double>& z, request q) {
+    zelrddat d = build_dataset(q, z);
+    const int L = static_cast<int>(d.kf.n_elem);
+    arma::Col<double> ystar = sortandrbindgivenuvecfield_(y, d.indls);
+    const int n = static_cast<int>(ystar.n_elem);
+
+    // Default smoothness values.
+    if (q.defaultlam0) q.lam0 = default_lam0(d.A0ls, L);
+
+    arma::Mat<double> X = q.hasW0 || q.hasW ? arma::Mat<double>(arma::join_rows(d.Bz, d.Bw))
+                                            : std::move(d.Bz);
+    const zelreg r = runsampler(q, d, ystar, X);
+    X.reset();
+    return resultlist(q, d, r, y, z, n);
+}
+
+// A numeric R vector of name as a read-only column over R's values (no copy)
+// when it is a non-empty double vector; other types are converted into
+// store, which the column then views.
+const arma::Col<double> readvector(SEXP x, const char* name, arma::Col<double>& store) {
+    driver::checkvector(x, name);
+    if (TYPEOF(x) == REALSXP && Rf_xlength(x) > 0)
+        return arma::Col<double>(REAL(x), static_cast<arma::uword>(Rf_xlength(x)), false, true);
+    store = driver::readarg<arma::Col<double> >(x, name, "a numeric vector", false);
+    return arma::Col<double>(store.memptr(), store.n_elem, false, true);
+}
+
+}  // namespace
+
+Rcpp::List korvelvdxlam0(arma::Col<double> y, arma::Col<double> z, arma::Col<double> tau,
+                         SEXP W0, SEXP W, arma::Col<double> p, arma::Col<int> mz, SEXP mzdel,
+                         SEXP nknots, int quant, arma::Col<int> quantflag,
+                         arma::Col<int> nminfar, arma::Col<int> nminnear,
+                         arma::Col<double> beta0, SEXP lam0, SEXP lamsd,
+                         arma::Col<double> lamc, double s2mean, double s2sd,
+                         std::string distribution, SEXP nuval, double alphamean,
+                         double alphasd, int n0, int m, Rcpp::LogicalVector hetero) {
+    return estimate(y, z,
+                    driver::intake(y, z, std::move(tau), W0, W, std::move(p), std::move(mz),
+                                   mzdel, nknots, quant, std::move(quantflag),
+                                   std::move(nminfar), std::move(nminnear), std::move(beta0),
+                                   lam0, lamsd, std::move(lamc), s2mean, s2sd,
+                                   std::move(distribution), nuval, alphamean, alphasd, n0, m,
+                                   hetero));
+}
+
 // The registered routine: arguments are converted from the last to the
-// first, skipping those the body converts itself.
+// first, skipping those the intake converts itself; y and z are read in
+// place.
 extern "C" SEXP _korvel_korvelvdxlam0(SEXP y, SEXP z, SEXP tau, SEXP W0, SEXP W, SEXP p, SEXP mz,
                                       SEXP mzdel, SEXP nknots, SEXP quant, SEXP quantflag,
                                       SEXP nminfar, SEXP nminnear, SEXP beta0, SEXP lam0,
                                       SEXP lamsd, SEXP lamc, SEXP s2mean, SEXP s2sd,
                                       SEXP distribution, SEXP nuval, SEXP alphamean,
                                       SEXP alphasd, SEXP n0, SEXP m, SEXP hetero) {
-    const driver::callstatus status = driver::callbody([&]() -> SEXP {
-        Rcpp::LogicalVector hetero_ = as_named<Rcpp::LogicalVector>(hetero, "hetero");
-        int m_ = as_named<int>(m, "m");
-        int n0_ = as_named<int>(n0, "n0");
-        double alphasd_ = as_named<double>(alphasd, "alphasd");
-        double alphamean_ = as_named<double>(alphamean, "alphamean");
-        std::string distribution_ = as_named<std::string>(distribution, "distribution");
-        double s2sd_ = as_named<double>(s2sd, "s2sd");
-        double s2mean_ = as_named<double>(s2mean, "s2mean");
-        arma::Col<double> lamc_ = as_named<arma::Col<double> >(lamc, "lamc");
-        arma::Col<double> beta0_ = as_named<arma::Col<double> >(beta0, "beta0");
-        arma::Col<int> nminnear_ = as_named<arma::Col<int> >(nminnear, "nminnear");
-        arma::Col<int> nminfar_ = as_named<arma::Col<int> >(nminfar, "nminfar");
-        arma::Col<int> quantflag_ = as_named<arma::Col<int> >(quantflag, "quantflag");
-        int quant_ = as_named<int>(quant, "quant");
-        arma::Col<int> mz_ = as_named<arma::Col<int> >(mz, "mz");
-        arma::Col<double> p_ = as_named<arma::Col<double> >(p, "p");
-        arma::Col<double> tau_ = as_named<arma::Col<double> >(tau, "tau");
-        check_vector(z, "z");
-        arma::Col<double> z_ = vector_named(z, "z");
-        check_vector(y, "y");
-        arma::Col<double> y_ = vector_named(y, "y");
-        return korvelvdxlam0(std::move(y_), std::move(z_), tau_, W0, W, p_, mz_, mzdel, nknots,
-                             quant_, quantflag_, nminfar_, nminnear_, beta0_, lam0, lamsd, lamc_,
-                             s2mean_, s2sd_, distribution_, nuval, alphamean_, alphasd_, n0_, m_,
-                             hetero_);
+    using driver::readarg;
+    const driver::callstatus status = driver::callbody("korvelvdxlam0", [&]() -> SEXP {
+        const char* numeric = "a numeric vector";
+        const char* whole = "a vector of whole numbers";
+        Rcpp::LogicalVector hetero_ =
+            readarg<Rcpp::LogicalVector>(hetero, "hetero", "a logical vector", false);
+        int m_ = readarg<int>(m, "m", "a whole number", true);
+        int n0_ = readarg<int>(n0, "n0", "a whole number", true);
+        double alphasd_ = readarg<double>(alphasd, "alphasd", "a number", false);
+        double alphamean_ = readarg<double>(alphamean, "alphamean", "a number", false);
+        std::string distribution_ =
+            readarg<std::string>(distribution, "distribution", "a character string", false);
+        double s2sd_ = readarg<double>(s2sd, "s2sd", "a number", false);
+        double s2mean_ = readarg<double>(s2mean, "s2mean", "a number", false);
+        arma::Col<double> lamc_ = readarg<arma::Col<double> >(lamc, "lamc", numeric, false);
+        arma::Col<double> beta0_ = readarg<arma::Col<double> >(beta0, "beta0", numeric, false);
+        arma::Col<int> nminnear_ = readarg<arma::Col<int> >(nminnear, "nminnear", whole, true);
+        arma::Col<int> nminfar_ = readarg<arma::Col<int> >(nminfar, "nminfar", whole, true);
+        arma::Col<int> quantflag_ = readarg<arma::Col<int> >(quantflag, "quantflag", whole, true);
+        int quant_ = readarg<int>(quant, "quant", "a whole number", true);
+        arma::Col<int> mz_ = readarg<arma::Col<int> >(mz, "mz", whole, true);
+        arma::Col<double> p_ = readarg<arma::Col<double> >(p, "p", numeric, false);
+        arma::Col<double> tau_ = readarg<arma::Col<double> >(tau, "tau", numeric, false);
+        arma::Col<double> zstore, ystore;
+        const arma::Col<double> z_ = readvector(z, "z", zstore);
+        const arma::Col<double> y_ = readvector(y, "y", ystore);
+        return estimate(y_, z_,
+                        driver::intake(y_, z_, std::move(tau_), W0, W, std::move(p_),
+                                       std::move(mz_), mzdel, nknots, quant_,
+                                       std::move(quantflag_), std::move(nminfar_),
+                                       std::move(nminnear_), std::move(beta0_), lam0, lamsd,
+                                       std::move(lamc_), s2mean_, s2sd_,
+                                       std::move(distribution_), nuval, alphamean_, alphasd_,
+                                       n0_, m_, hetero_));
     });
     return driver::callfinish(status);
 }

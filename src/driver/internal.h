@@ -6,6 +6,7 @@
 #include "driver/driver.h"
 
 #include <functional>
+#include <string>
 
 namespace driver {
 
@@ -14,22 +15,27 @@ namespace driver {
 //
 //     extern "C" SEXP _korvel_name(SEXP a, SEXP b) {
 //         const driver::callstatus status =
-//             driver::callbody([&] { return name(converted(a), b); });
+//             driver::callbody("name", [&] { return name(converted(a), b); });
 //         return driver::callfinish(status);
 //     }
 //
 // where the lambda converts the arguments (in the routine's order), calls the
 // body and returns its R value.  callbody
-//   1. enters R's RNG scope (the generator state is read in, so draws continue
+//   1. forgets the check of stores of an earlier call (korvel::detail::
+//      forgetstores),
+//   2. enters R's RNG scope (the generator state is read in, so draws continue
 //      R's stream),
-//   2. runs the lambda,
-//   3. leaves the RNG scope on every path (the state is written back) and
+//   3. runs the lambda,
+//   4. leaves the RNG scope on every path (the state is written back) and
 //      returns the result or the pending condition, protected.
 // callfinish then returns the result, or raises the failure in R:
 //   - an Rcpp interrupt: R's interrupt handling (NULL should it return);
 //   - an Rcpp long jump (an R error that unwound through native code): R's
 //     unwinding is resumed, the condition unchanged;
 //   - an Rcpp::exception: its stack trace goes to R, then a condition;
+//   - a std::bad_alloc: a condition with the call whose message names the
+//     routine and the largest store of the last check of stores that passed
+//     (korvel::detail::outofmemory);
 //   - any other std::exception: a condition with the call;
 //   - anything else: a try-error "c++ exception (unknown reason)";
 //   conditions are raised by evaluating stop(condition) in R's base
@@ -45,8 +51,61 @@ struct callstatus {
     callfailure failure = callfailure::none;
     SEXP value = R_NilValue;  // the result, the long-jump token or the condition
 };
-callstatus callbody(const std::function<SEXP()>& body);
+callstatus callbody(const char* routine, const std::function<SEXP()>& body);
 SEXP callfinish(callstatus status);
+
+// ---------------------------------------------------------------------------
+// Intake of the estimation request (intake.cpp).
+// ---------------------------------------------------------------------------
+
+// The error model a distribution name selects: exactly "gaussian", exactly
+// "t", or any other text.
+enum class errormodel { gaussian, t, mixture };
+
+// The checked inputs of one request (the outcome y and the running variable z
+// stay with the caller, read-only).  W0, W and nknots are empty when not
+// given, lam0 when its default is asked for; nu is read on the paths other
+// than "gaussian".
+struct request {
+    arma::Col<double> tau, p, beta0, lam0, lamsd, lamc;
+    arma::Mat<double> W0, W;
+    arma::Col<int> mz, mzdel, nknots, quantflag, nminfar, nminnear;
+    bool hasW0 = false, hasW = false;
+    bool defaultlam0 = false;  // lam0 was NULL
+    bool separate = false;  // side variances: hetero[0] is not FALSE
+    errormodel model = errormodel::gaussian;
+    std::string distribution;
+    Rcpp::LogicalVector hetero;
+    int quant = NA_INTEGER, n0 = NA_INTEGER, m = NA_INTEGER;
+    double s2mean = NA_REAL, s2sd = NA_REAL, alphamean = NA_REAL, alphasd = NA_REAL,
+           nu = NA_REAL;
+
+    arma::uword segments() const { return tau.n_elem + 1; }
+};
+
+// The request from the arguments of korvelvdxlam0, in the order of its
+// phase 1: mzdel, lam0 and lamsd converted, the sizes of the run, of y and z
+// and of tau, the covariates, missing and non-finite values, entries that
+// would never be read, the distribution's settings.  Every refusal names the
+// argument and what it received.
+request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col<double> tau,
+               SEXP W0, SEXP W, arma::Col<double> p, arma::Col<int> mz, SEXP mzdel,
+               SEXP nknots, int quant, arma::Col<int> quantflag, arma::Col<int> nminfar,
+               arma::Col<int> nminnear, arma::Col<double> beta0, SEXP lam0, SEXP lamsd,
+               arma::Col<double> lamc, double s2mean, double s2sd, std::string distribution,
+               SEXP nuval, double alphamean, double alphasd, int n0, int m,
+               Rcpp::LogicalVector hetero);
+
+// An argument of the registered routine read as T, named in every refusal:
+// a factor, a complex or a raw value is refused ("s2mean must be <expected>,
+// got a complex vector"), with whole set also a double that is not a whole
+// number in the int range ("mz must hold whole numbers in the int range:
+// element 1 is 6.5", "n0 must be a whole number in the int range, got
+// 2147483648"); R's interface layer's refusals get the name in front.
+template <class T>
+T readarg(SEXP x, const char* name, const char* expected, bool whole);
+// y and z: a numeric vector, or a matrix of one column.
+void checkvector(SEXP x, const char* name);
 
 }  // namespace driver
 

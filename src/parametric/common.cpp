@@ -3,7 +3,9 @@
 #include "parametric/internal.h"
 
 #include "blocks/blocks.h"
+#include "rexchange/rexchange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -49,6 +51,33 @@ void keeptau2terms(zelreg& out, double loglik, double priorbeta, double priortau
     keepterms(out, loglik, priorbeta, pdfb, logmarg);
     out.priortau2 = priortau2;
     out.pdftau2 = pdftau2;
+}
+
+void checkpriorcovariance(const char* routine, const arma::Mat<double>& B0) {
+    const std::string refusal =
+        std::string(routine) + ": the prior covariance B0 must be symmetric positive definite";
+    if (!B0.is_square())
+        throw std::invalid_argument(refusal + ", got a " + std::to_string(B0.n_rows) + " x " +
+                                    std::to_string(B0.n_cols) + " matrix");
+    if (!B0.is_finite()) throw std::invalid_argument(refusal + ", got values that are not finite");
+    // Symmetric up to rounding: |B0(i,j) - B0(j,i)| at most 1e-10 of the
+    // larger of the two.
+    for (arma::uword j = 0; j < B0.n_cols; ++j)
+        for (arma::uword i = j + 1; i < B0.n_rows; ++i) {
+            const double a = B0(i, j), b = B0(j, i);
+            if (std::abs(a - b) > 1e-10 * std::max(std::abs(a), std::abs(b)))
+                throw std::invalid_argument(
+                    refusal + ", got B0(" + std::to_string(i + 1) + ", " +
+                    std::to_string(j + 1) + ") = " + rexchange::valuetext(a) + " and B0(" +
+                    std::to_string(j + 1) + ", " + std::to_string(i + 1) + ") = " +
+                    rexchange::valuetext(b));
+        }
+    arma::Mat<double> R;
+    if (B0.n_elem > 0 && !arma::chol(R, B0)) {
+        const arma::Col<double> ev = arma::eig_sym(B0);
+        throw std::invalid_argument(refusal + ", got one whose smallest eigenvalue is " +
+                                    rexchange::valuetext(ev.min()));
+    }
 }
 
 precisionform precisionprior(const arma::Col<double>& b0, const arma::Mat<double>& B0) {

@@ -58,6 +58,7 @@ zelpriorysim gaussregcpriorysim_(arma::Mat<double> X, arma::Col<double> b0,
                                  int nsim) {
     if (nsim < 0)
         throw std::invalid_argument("gaussregcpriorysim_: number of simulations must not be negative");
+    parametric::checkpriorcovariance("gaussregcpriorysim_", B0);
     rng::Scope scope;
     const int n = X.n_rows, k = X.n_cols;
     double nu0;

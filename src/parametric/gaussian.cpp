@@ -14,6 +14,7 @@ using parametric::crossbetagen;
 zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                  arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
     const sampling::run run("gaussreg_", burnin, ndraws);
+    parametric::checkpriorcovariance("gaussreg_", B0);
     const int n = y.n_elem;
     double nu0;
     const double d0 = paramig_(s2mean, s2sd, nu0);
@@ -55,6 +56,7 @@ zelreg gaussreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
 zelreg gaussreg1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                   arma::Mat<double> B0, double nu0, double d0, int burnin, int ndraws) {
     const sampling::run run("gaussreg1_", burnin, ndraws);
+    parametric::checkpriorcovariance("gaussreg1_", B0);
     const int n = y.n_elem;
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
     const arma::Col<double> Xty = X.t() * y;
@@ -95,6 +97,7 @@ zelreg gaussregh_(arma::Col<double> y, arma::Mat<double> X,
                   arma::field<arma::Col<unsigned int> > groups, arma::Col<double> b0,
                   arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
     const sampling::run run("gaussregh_", burnin, ndraws);
+    parametric::checkpriorcovariance("gaussregh_", B0);
     const int k = X.n_cols;
     double nu0;
     const double d0 = paramig_(s2mean, s2sd, nu0);

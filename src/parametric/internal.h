@@ -57,6 +57,11 @@ void keeps2terms(zelreg& out, double loglik, double priorbeta, double priors2, d
                  double pdfs2, double logmarg);
 void keeptau2terms(zelreg& out, double loglik, double priorbeta, double priortau2, double pdfb,
                    double pdftau2, double logmarg);
+// Refuses, before any draw, a prior covariance B0 that is not a finite,
+// symmetric (up to rounding) positive definite matrix:
+// "routine: the prior covariance B0 must be symmetric positive definite, got
+// one whose smallest eigenvalue is -1".
+void checkpriorcovariance(const char* routine, const arma::Mat<double>& B0);
 // The coefficient prior N(b0, B0) in precision form.
 struct precisionform {
     arma::Mat<double> B0inv;    // B0^-1

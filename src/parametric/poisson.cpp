@@ -86,6 +86,7 @@ zelreg poissreg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> off
                  arma::Col<double> b0, arma::Mat<double> B0, double nuprop, double prtint,
                  int burnin, int ndraws) {
     const sampling::run run("poissreg_", burnin, ndraws, false);
+    parametric::checkpriorcovariance("poissreg_", B0);
     const int k = X.n_cols;
     const arma::Mat<double> B0inv = arma::inv(B0);
     const zelreg mode = betanewtpoiss_(y, X, offset, b0, B0inv);

@@ -9,6 +9,7 @@
 zelreg binprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                   arma::Mat<double> B0, int burnin, int ndraws) {
     const sampling::run run("binprobit_", burnin, ndraws);
+    parametric::checkpriorcovariance("binprobit_", B0);
     const int n = y.n_elem, k = X.n_cols;
     const auto [B0inv, B0invb0] = parametric::precisionprior(b0, B0);
     const arma::Mat<double> XtX = X.t() * X;

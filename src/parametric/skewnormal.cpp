@@ -101,6 +101,7 @@ double omstep(const arma::Col<double>& e, const arma::Col<double>& z, double s2t
 zelreg gaussregsn_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
                    arma::Mat<double> B0, double s2mean, double s2sd, int burnin, int ndraws) {
     const sampling::run run("gaussregsn_", burnin, ndraws);
+    parametric::checkpriorcovariance("gaussregsn_", B0);
     const int n = y.n_elem, k = X.n_cols;
     const arma::Mat<double> XtX = X.t() * X;
     double nu0;
@@ -207,6 +208,7 @@ zelreg jointsn(const char* routine, bool scaled, const arma::Col<double>& y,
                const arma::Mat<double>& X, const arma::Col<double>& b0,
                const arma::Mat<double>& B0, double s2mean, double s2sd, int burnin, int ndraws) {
     const sampling::run run(routine, burnin, ndraws);
+    parametric::checkpriorcovariance(routine, B0);
     const int n = y.n_elem, k = X.n_cols;
     double nu0;
     const double d0 = paramig_(s2mean, s2sd, nu0);

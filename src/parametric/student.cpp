@@ -80,6 +80,7 @@ zelreg tregnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> 
                     arma::Mat<double> B0, double s2mean, double s2sd, double nu, int prtint,
                     int burnin, int ndraws) {
     const sampling::run run("tregnufixed_", burnin, ndraws);
+    parametric::checkpriorcovariance("tregnufixed_", B0);
     const tmodel m = maketmodel(y, X, b0, B0, s2mean, s2sd);
 
     double tau2;
@@ -118,6 +119,7 @@ zelreg treg_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b0,
              arma::Mat<double> B0, double s2mean, double s2sd, arma::Col<double> nugrid,
              arma::Col<double> nuprior, int burnin, int ndraws) {
     const sampling::run run("treg_", burnin, ndraws);
+    parametric::checkpriorcovariance("treg_", B0);
     const int k = X.n_cols, L = nugrid.n_elem;
     const tmodel m = maketmodel(y, X, b0, B0, s2mean, s2sd);
 

@@ -89,6 +89,7 @@ zelreg bintprobit_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> b
     const char* routine = "bintprobit_";
     const sampling::run run(routine, burnin, ndraws);
     checkbinarydata(routine, y, X, b0, B0);
+    parametric::checkpriorcovariance(routine, B0);
     if (nugrid.is_empty() || nuprior.n_elem != nugrid.n_elem)
         refuse(routine, "nugrid and nuprior must have one common, positive length");
     for (double nu : nugrid) checkdf(routine, nu, "every grid point of nugrid");
@@ -140,6 +141,7 @@ zelreg bintprobitnufixed_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     const char* routine = "bintprobitnufixed_";
     const sampling::run run(routine, burnin, ndraws);
     checkbinarydata(routine, y, X, b0, B0);
+    parametric::checkpriorcovariance(routine, B0);
     checkdf(routine, nuval, "the degrees of freedom nuval");
     const int k = X.n_cols;
     tlinkchain c = startchain(y, X, b0, B0);

@@ -4,6 +4,7 @@
 #include "rexchange/internal.h"
 
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -31,14 +32,37 @@ double rtodoublefrom(SEXP x, bool deep) {
 
 int rtointfrom(SEXP x, bool deep) {
     double d = rtodoublefrom(x, deep);
-    // The truncated value must be an int other than R's integer NA.
-    if (!(d > -2147483648.0 && d < 2147483648.0))
+    if (!rexchange::intrange(d))
         throw std::invalid_argument("Expecting a finite number in the int range: [value=" +
                                     (R_IsNA(d) ? std::string("NA") : ISNAN(d) ? std::string("NaN") : std::to_string(d)) + "].");
     return static_cast<int>(std::trunc(d));
 }
 
 }  // namespace
+
+namespace rexchange {
+
+bool intrange(double d) { return d > -2147483648.0 && d < 2147483648.0; }
+
+std::string valuetext(double x) {
+    if (R_IsNA(x)) return "NA";
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    std::ostringstream s;
+    s.precision(15);
+    s << x;
+    return s.str();
+}
+
+std::string unfaithfultype(SEXP x) {
+    const std::string shape = Rf_isMatrix(x) ? " matrix" : " vector";
+    if (Rf_isFactor(x)) return "a factor";
+    if (TYPEOF(x) == CPLXSXP) return "a complex" + shape;
+    if (TYPEOF(x) == RAWSXP) return "a raw" + shape;
+    return "";
+}
+
+}  // namespace rexchange
 
 int rtoint_(SEXP x) { return rtointfrom(x, false); }
 int rtointclone_(SEXP x) { return rtointfrom(x, true); }

@@ -46,6 +46,18 @@ arma::Mat<double> rtoAclone_(SEXP x);
 arma::Mat<int> rtoAi_(SEXP x);
 arma::Mat<int> rtoAiclone_(SEXP x);
 
+// What an argument received, for the messages that refuse it.
+namespace rexchange {
+// A value as messages show it: "NA", "NaN", "Inf", "-Inf" or its digits (up
+// to 15 significant ones, so 2147483648 and 6.5 read as given).
+std::string valuetext(double x);
+// "a factor", "a complex vector" or "a raw vector" ("matrix" for a matrix)
+// for the values that the
+// numeric converters above would coerce without a word (a factor to its
+// codes, a complex value to its real part, bytes to numbers); "" otherwise.
+std::string unfaithfultype(SEXP x);
+}  // namespace rexchange
+
 // ---------------------------------------------------------------------------
 // Result lists from fields.  Column layout: one element per row of the field
 // (column 0 only); row layout: one per column (row 0 only); two-by-two layout

@@ -14,10 +14,32 @@ arma::Col<double> summaryprobs() { return arma::Col<double>{0.5, 0.025, 0.975}; 
 
 namespace {
 
-// Per column of D: mean, sd (divisor n - 1) and the three quantiles.
-arma::Mat<double> columnsummary(const arma::Mat<double>& D) {
+// Per column of D its mean and standard deviation (divisor n - 1).  A column
+// with a value that is not finite gets sum / n and the root of the sum of
+// squared deviations from it over n - 1, as R's mean and sd give (Inf and NaN
+// with +Inf, NaN with +Inf and -Inf): Armadillo's mean and stddev fall back
+// to running forms there, which give NaN or Inf depending on the row of the
+// Inf.
+arma::Col<double> columnmeans(const arma::Mat<double>& D) {
     arma::Col<double> mean = arma::mean(D, 0).t();
+    for (arma::uword j = 0; j < D.n_cols; ++j)
+        if (!D.col(j).is_finite()) mean(j) = arma::accu(D.col(j)) / static_cast<double>(D.n_rows);
+    return mean;
+}
+
+arma::Col<double> columnsds(const arma::Mat<double>& D, const arma::Col<double>& mean) {
     arma::Col<double> sd = arma::stddev(D, 0, 0).t();
+    for (arma::uword j = 0; j < D.n_cols; ++j)
+        if (!D.col(j).is_finite())
+            sd(j) = std::sqrt(arma::accu(arma::square(D.col(j) - mean(j))) /
+                              static_cast<double>(D.n_rows - 1));
+    return sd;
+}
+
+// Per column of D: mean, sd and the three quantiles.
+arma::Mat<double> columnsummary(const arma::Mat<double>& D) {
+    const arma::Col<double> mean = columnmeans(D);
+    const arma::Col<double> sd = columnsds(D, mean);
     return arma::join_rows(mean, sd, quantilem_(D, rexchange::summaryprobs()));
 }
 
@@ -34,7 +56,7 @@ arma::Mat<double> summary_(arma::Mat<double> X) {
     if (finite.size() == D.n_cols) return arma::join_rows(columnsummary(D), ineff_(D));
     arma::Mat<double> table(D.n_cols, 6);
     table.fill(NA_REAL);
-    table.col(0) = arma::sum(D, 0).t() / static_cast<double>(D.n_rows);
+    table.col(0) = columnmeans(D);
     if (!finite.empty()) {
         const arma::uvec cols(finite);
         const arma::Mat<double> F = D.cols(cols);

@@ -3,10 +3,14 @@
 // poll of the sampler loops.
 #include "toolkit/internal.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -88,13 +92,68 @@ void checkshape(double x, const std::string& what, const std::string& from,
     checkrange(x, 1e12, what, from, who);
 }
 
-double physicalmemory() {
-    return static_cast<double>(sysconf(_SC_PHYS_PAGES)) *
-           static_cast<double>(sysconf(_SC_PAGE_SIZE));
+namespace {
+
+const double unlimited = std::numeric_limits<double>::infinity();
+
+// The number after key in a "key: value [kB]" file such as /proc/meminfo, in
+// bytes; infinity when the file or the key is missing.
+double fieldbytes(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::istringstream value(line.substr(key.size()));
+        double x;
+        std::string unit;
+        if (!(value >> x)) return unlimited;
+        value >> unit;
+        return unit == "kB" ? x * 1024.0 : x;
+    }
+    return unlimited;
+}
+
+// The one number a file holds ("max" and missing files count as no limit).
+double filebytes(const char* file) {
+    std::ifstream in(file);
+    double x;
+    return in >> x ? x : unlimited;
+}
+
+// What a resource limit of the process leaves beyond what it already uses.
+double limitleft(int resource, double used) {
+    rlimit r;
+    if (getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return unlimited;
+    return static_cast<double>(r.rlim_cur) - used;
+}
+
+// Largest store, total and free memory of the last check of the stores that
+// passed; a std::bad_alloc after it is reported with them.
+struct storecheck {
+    std::string who, store;
+    double rows = NA_REAL, cols = NA_REAL, bytes = NA_REAL, total = NA_REAL,
+           available = NA_REAL;
+};
+storecheck lastcheck;
+
+}  // namespace
+
+double availablememory() {
+    double free = fieldbytes("/proc/meminfo", "MemAvailable:");
+    if (free == unlimited)
+        free = static_cast<double>(sysconf(_SC_AVPHYS_PAGES)) *
+               static_cast<double>(sysconf(_SC_PAGE_SIZE));
+    free = std::min(free, limitleft(RLIMIT_AS, fieldbytes("/proc/self/status", "VmSize:")));
+    free = std::min(free, limitleft(RLIMIT_DATA, fieldbytes("/proc/self/status", "VmData:")));
+    // The memory controller of the process's group (version 2, then 1).
+    free = std::min(free, filebytes("/sys/fs/cgroup/memory.max") -
+                              filebytes("/sys/fs/cgroup/memory.current"));
+    free = std::min(free, filebytes("/sys/fs/cgroup/memory/memory.limit_in_bytes") -
+                              filebytes("/sys/fs/cgroup/memory/memory.usage_in_bytes"));
+    return std::max(free, 0.0);
 }
 
 void checkstores(std::initializer_list<storesize> stores, const std::string& who) {
-    const double memory = physicalmemory();
     double total = 0.0, largest = -1.0;
     const storesize* big = nullptr;
     for (const storesize& s : stores) {
@@ -105,11 +164,26 @@ void checkstores(std::initializer_list<storesize> stores, const std::string& who
             big = &s;
         }
     }
-    if (big == nullptr || total <= memory) return;
-    throw std::invalid_argument(
-        who + ": the store of " + big->store + " needs " + bytes(largest) + " bytes (" +
-        bytes(big->rows) + " x " + bytes(big->cols) + " doubles); the stores of the run need " +
-        bytes(total) + " bytes, more than the " + bytes(memory) + " bytes of physical memory");
+    if (big == nullptr) return;
+    const double memory = availablememory();
+    const std::string need = who + ": the store of " + big->store + " needs " + bytes(largest) +
+                             " bytes (" + bytes(big->rows) + " x " + bytes(big->cols) +
+                             " doubles); the stores of the run need " + bytes(total) + " bytes";
+    if (total > memory)
+        throw std::invalid_argument(need + ", more than the " + bytes(memory) +
+                                    " bytes of memory available");
+    lastcheck = storecheck{who, big->store, big->rows, big->cols, largest, total, memory};
+}
+
+void forgetstores() { lastcheck = storecheck(); }
+
+std::string outofmemory(const std::string& routine) {
+    const storecheck& c = lastcheck;
+    if (c.store.empty()) return routine + ": out of memory (std::bad_alloc)";
+    return routine + ": out of memory (std::bad_alloc) after " + c.who + " checked its stores: " +
+           "the store of " + c.store + " needs " + bytes(c.bytes) + " bytes (" + bytes(c.rows) +
+           " x " + bytes(c.cols) + " doubles), the stores of the run " + bytes(c.total) +
+           " bytes, of " + bytes(c.available) + " bytes then available";
 }
 
 namespace {

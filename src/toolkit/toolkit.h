@@ -279,13 +279,25 @@ struct storesize {
     const char* store;
     double rows, cols;
 };
-// Refuse stores that together (or one alone) exceed the machine's physical
-// memory before any is allocated: "who: the store of <store> needs <bytes>
-// bytes (<rows> x <cols> doubles); the stores of the run need <total> bytes,
-// more than the <memory> bytes of physical memory".
+// Refuse stores that together (or one alone) exceed the memory available
+// before any is allocated: "who: the store of <store> needs <bytes> bytes
+// (<rows> x <cols> doubles); the stores of the run need <total> bytes, more
+// than the <memory> bytes of memory available".  A check that passes is kept
+// for outofmemory.
 void checkstores(std::initializer_list<storesize> stores, const std::string& who);
-// Bytes of physical memory of the machine.
-double physicalmemory();
+// Bytes the process can still allocate: the machine's available memory,
+// less where the process's address-space or data limit or its memory
+// control group leaves less.
+double availablememory();
+// The message of a std::bad_alloc in the call of routine, naming the largest
+// store and the sizes of the last check of stores that passed during the
+// call: "routine: out of memory (std::bad_alloc) after <who> checked its
+// stores: the store of <store> needs <bytes> bytes (<rows> x <cols>
+// doubles), the stores of the run <total> bytes, of <memory> bytes then
+// available"; without such a check "routine: out of memory (std::bad_alloc)".
+std::string outofmemory(const std::string& routine);
+// Forgets the last check of stores (at the start of a call).
+void forgetstores();
 
 // R's interrupt, polled between sweeps: at most every 0.1 s it asks R
 // (without leaving C++ through a long jump) whether the user interrupted,

@@ -31,7 +31,11 @@ test_that("summaryout takes integer matrices and leaves its argument unchanged",
 })
 
 test_that("summaryout refuses other shapes and types with R errors", {
-  expect_error(.Call("_korvel_summaryout", replications(p = 5)), "dimnames")
+  expect_error(.Call("_korvel_summaryout", replications(p = 5)),
+               "summaryout: x must have six columns (atetrue, atebayes, coverbayes, marg, ateIK, coverIK), got 5",
+               fixed = TRUE)
+  expect_error(.Call("_korvel_summaryout", matrix(0, 0, 6)),
+               "summaryout: x must hold at least one replication (row), got 0", fixed = TRUE)
   expect_error(.Call("_korvel_summaryout", rnorm(10)), "Not a matrix.", fixed = TRUE)
   expect_error(.Call("_korvel_summaryout", matrix(letters[1:12], 2, 6)),
                "Not compatible with requested type: [type=character; target=double].", fixed = TRUE)
@@ -68,12 +72,13 @@ test_that("rndgnew refuses bad arguments with R errors and R keeps running", {
     list(args = list("a", 3, 2.5), msg = "Not compatible with requested type: [type=character; target=double]."),
     list(args = list(2, NULL, 2.5), msg = "Not compatible with requested type: [type=NULL; target=double]."),
     list(args = list(numeric(0), 3, 2.5), msg = "Expecting a single value: [extent=0]."),
-    list(args = list(NA, 3, 2.5), msg = "int range"),
-    list(args = list(1e10, 3, 2.5), msg = "int range"),
-    list(args = list(-1, 3, 2.5), msg = "negative"),
-    list(args = list(2, -3, 2.5), msg = "negative"),
+    list(args = list(NA, 3, 2.5), msg = "rndgnew: the row count nr must be a finite number in the int range, got NA"),
+    list(args = list(2, NaN, 2.5), msg = "rndgnew: the column count nc must be a finite number in the int range, got NaN"),
+    list(args = list(1e10, 3, 2.5), msg = "rndgnew: the row count nr must be a finite number in the int range, got 10000000000"),
+    list(args = list(-1, 3, 2.5), msg = "rndgnew: the row count nr must not be negative, got -1"),
+    list(args = list(2, -3.5, 2.5), msg = "rndgnew: the column count nc must not be negative, got -3.5"),
     list(args = list(2, 3, list(1)), msg = "Not compatible with requested type: [type=list; target=double]."),
-    list(args = list(1e6, 1e6, 2.5), msg = "bytes of physical memory")
+    list(args = list(1e6, 1e6, 2.5), msg = "bytes of memory available")
   )
   for (case in cases) {
     expect_error(do.call(.Call, c("_korvel_rndgnew", case$args)), case$msg, fixed = TRUE)

@@ -74,7 +74,7 @@ test_that("malformed requests give R errors naming the argument and R keeps runn
     "  list(list(n0 = -1L), 'n0'), list(list(n0 = NA_integer_), 'burn-in length n0'),",
     "  list(list(m = 0L), 'm must exceed'), list(list(m = -5L), 'm must exceed'),",
     "  list(list(m = NA_integer_), 'kept draws m'), list(list(m = integer(0)), '^m: Expecting a single value'),",
-    "  list(list(m = 1e9L), 'the store of beta draws needs .* bytes .*physical memory'),",
+    "  list(list(m = 1e9L), 'the store of beta draws needs .* bytes .*memory available'),",
     "  list(list(hetero = logical(0)), 'hetero'), list(list(hetero = 'a'), '^hetero: Not compatible.*logical'),",
     "  list(list(W0 = 1:120), '^W0: Not a matrix'), list(list(W0 = matrix(1, 5, 1)), 'W0|rows'),",
     "  list(list(W0 = matrix(NaN, 120, 1)), '^W0 must be finite: row 1, column 1 is NaN'),",
@@ -83,7 +83,65 @@ test_that("malformed requests give R errors naming the argument and R keeps runn
     "  list(list(W = W1, nknots = -5L, quantflag = 1L), 'nknots must not be negative in column 1 of W, got -5'),",
     "  list(list(W = W1, nknots = 1e6L, quantflag = 1L), 'nknots asks for 1000000 knots in column 1 of W, which holds only 120 observations'),",
     "  list(list(W = W1, nknots = 1000L, quantflag = 1L), 'nknots asks for 1000 knots'),",
-    "  list(list(W = replace(W1, 9, NA), nknots = 6L, quantflag = 1L), '^W must be finite: row 9, column 1 is NA')",
+    "  list(list(W = replace(W1, 9, NA), nknots = 6L, quantflag = 1L), '^W must be finite: row 9, column 1 is NA'),",
+    # Types R's coercion would change without a word: factor codes, the real
+    # part of a complex value, bytes.
+    "  list(list(lamsd = factor(c('4', '4'))), '^lamsd must be a numeric vector, got a factor'),",
+    "  list(list(s2mean = 0.1 + 5i), '^s2mean must be a number, got a complex vector'),",
+    "  list(list(s2sd = as.raw(1)), '^s2sd must be a number, got a raw vector'),",
+    "  list(list(tau = 0i), '^tau must be a numeric vector, got a complex vector'),",
+    "  list(list(p = as.raw(c(1, 0))), '^p must be a numeric vector, got a raw vector'),",
+    "  list(list(mz = factor(c(4, 4))), '^mz must be a vector of whole numbers, got a factor'),",
+    "  list(list(mzdel = c(3, 3) + 0i), '^mzdel must be a vector of whole numbers, got a complex vector'),",
+    "  list(list(nminfar = factor(c(10, 10))), '^nminfar must be a vector of whole numbers, got a factor'),",
+    "  list(list(nminnear = as.raw(c(5, 5))), '^nminnear must be a vector of whole numbers, got a raw vector'),",
+    "  list(list(quant = 0i), '^quant must be a whole number, got a complex vector'),",
+    "  list(list(beta0 = factor(rep(0, 4))), '^beta0 must be a numeric vector, got a factor'),",
+    "  list(list(lam0 = c(1, 1) + 0i), '^lam0 must be a numeric vector, got a complex vector'),",
+    "  list(list(lamc = as.raw(c(1, 1))), '^lamc must be a numeric vector, got a raw vector'),",
+    "  list(list(distribution = 't', nuval = 5i), '^nuval must be a number, got a complex vector'),",
+    "  list(list(distribution = 'dpm', hetero = TRUE, alphamean = 1i), '^alphamean must be a number, got a complex vector'),",
+    "  list(list(alphasd = as.raw(1)), '^alphasd must be a number, got a raw vector'),",
+    "  list(list(n0 = factor(50)), '^n0 must be a whole number, got a factor'),",
+    "  list(list(m = 100i), '^m must be a whole number, got a complex vector'),",
+    "  list(list(hetero = as.raw(1)), '^hetero must be a logical vector, got a raw vector'),",
+    "  list(list(hetero = 1i), '^hetero must be a logical vector, got a complex vector'),",
+    "  list(list(distribution = factor('t')), '^distribution must be a character string, got a factor'),",
+    "  list(list(W0 = matrix(1i, 120, 1)), '^W0 must be a numeric matrix, got a complex matrix'),",
+    "  list(list(W = matrix(as.raw(1), 120, 1), nknots = 6L, quantflag = 1L), '^W must be a numeric matrix, got a raw matrix'),",
+    "  list(list(W = W1, nknots = factor(6), quantflag = 1L), '^nknots must be a vector of whole numbers, got a factor'),",
+    # Whole numbers: R would truncate a fraction and make NA of a number
+    # beyond the int range.
+    "  list(list(mz = c(6.5, 4)), '^mz must hold whole numbers in the int range: element 1 is 6.5'),",
+    "  list(list(mzdel = c(3, 2.5)), '^mzdel must hold whole numbers in the int range: element 2 is 2.5'),",
+    "  list(list(nminfar = c(10, 1e10)), '^nminfar must hold whole numbers in the int range: element 2 is 10000000000'),",
+    "  list(list(nminnear = c(-Inf, 5)), '^nminnear must hold whole numbers in the int range: element 1 is -Inf'),",
+    "  list(list(quant = 0.5), '^quant must be a whole number in the int range, got 0.5'),",
+    "  list(list(n0 = 2^31), '^n0 must be a whole number in the int range, got 2147483648'),",
+    "  list(list(n0 = 50.5), '^n0 must be a whole number in the int range, got 50.5'),",
+    "  list(list(m = 2^31), '^m must be a whole number in the int range, got 2147483648'),",
+    "  list(list(m = -2^31 - 1), '^m must be a whole number in the int range, got -2147483649'),",
+    "  list(list(W = W1, nknots = 6.5, quantflag = 1L), '^nknots must be a whole number in the int range, got 6.5'),",
+    "  list(list(W = W1, nknots = 6L, quantflag = 0.5), '^quantflag must be a whole number in the int range, got 0.5'),",
+    # Messages that name the argument and the value.
+    "  list(list(n0 = -1L), '^the burn-in length n0 must not be negative, got -1'),",
+    "  list(list(n0 = NA), '^the burn-in length n0 must be a whole number, got NA'),",
+    "  list(list(m = 20L), '^the number of kept draws m must exceed 20 .*, got 20'),",
+    "  list(list(m = NA), '^the number of kept draws m must be a whole number, got NA'),",
+    # Entries that would never be read: one per segment, one per column of W,
+    # beta0's prior values (2 per segment, 1 per column of W0, 1 or 2 per
+    # column of W).
+    "  list(list(p = c(0.8, 0.2, 0.2)), '^p must hold one entry per segment: 2, got 3'),",
+    "  list(list(mz = c(4L, 4L, 4L)), '^mz must hold one entry per segment: 2, got 3'),",
+    "  list(list(mzdel = rep(3L, 5)), '^mzdel must hold one entry per segment: 2, got 5'),",
+    "  list(list(nminfar = rep(10L, 3)), '^nminfar must hold one entry per segment: 2, got 3'),",
+    "  list(list(nminnear = rep(5L, 3)), '^nminnear must hold one entry per segment: 2, got 3'),",
+    "  list(list(beta0 = rep(0, 5)), '^beta0 must hold 2 prior values per segment, 1 per column of W0 and 1 or 2 per column of W .*: 4, got 5'),",
+    "  list(list(W0 = W1, beta0 = rep(0, 6), lamsd = rep(10, 3), lamc = rep(1, 3)), '^beta0 must hold 2 prior values per segment.*: 5, got 6'),",
+    "  list(list(W = W1, nknots = 3L, quantflag = 1L, beta0 = rep(0, 6), lamsd = rep(10, 3), lamc = rep(1, 3)), '^beta0 must hold 2 prior values per segment.*: 5, got 6'),",
+    "  list(list(W = W1, nknots = 6L, quantflag = 1L, beta0 = rep(0, 7), lamsd = rep(10, 3), lamc = rep(1, 3)), '^beta0 must hold 2 prior values per segment.*: 6, got 7'),",
+    "  list(list(W = W1, nknots = c(6L, 6L), quantflag = 1L), '^nknots must hold one entry per column of W: 1, got 2'),",
+    "  list(list(W = W1, nknots = 6L, quantflag = c(1L, 1L)), '^quantflag must hold one entry per column of W: 1, got 2')",
     ")",
     "for (i in seq_along(cases)) {",
     "  args <- do.call(rdd_args, c(list(dat), cases[[i]][[1]]))",
@@ -100,7 +158,11 @@ test_that("valid extreme requests return finite summaries in a child process", {
     "cases <- list(",
     "  list(distribution = 't', nuval = 2), list(distribution = 't', nuval = 1, hetero = TRUE),",
     "  list(distribution = 't', nuval = 0.5), list(distribution = 'dpm', nuval = 1.5, hetero = TRUE),",
-    "  list(distribution = 't', nuval = 2.5), list(lamsd = c(1e3, 1e3)), list(s2sd = 1e-3)",
+    "  list(distribution = 't', nuval = 2.5), list(lamsd = c(1e3, 1e3)), list(s2sd = 1e-3),",
+    # whole numbers given as doubles, and exactly the entries that are read
+    "  list(mz = c(4, 4), mzdel = c(3, 3), nminfar = c(10, 10), nminnear = c(5, 5), n0 = 50, m = 100),",
+    "  list(W = matrix(runif(120), 120, 1), nknots = 3, quantflag = 1, beta0 = rep(0, 5),",
+    "       lamsd = rep(10, 3), lamc = rep(1, 3))",
     ")",
     "for (case in cases) {",
     "  set.seed(1)",
@@ -119,4 +181,58 @@ test_that("valid extreme requests return finite summaries in a child process", {
     "  tryCatch(invisible(rdd_call(do.call(rdd_args, c(list(dat), case)))), error = function(e) NULL)",
     "cat('SURVIVED', length(cases), '\\n')"))
   expect_child_clean(out, "^(FAILED|NOT FINITE)")
+})
+
+test_that("summaryout gives R's mean of a column with an infinite value in any row", {
+  base <- matrix(rnorm(4 * 6), 4, 6)
+  for (value in c(Inf, -Inf)) {
+    for (row in 1:4) {
+      x <- base
+      x[row, 2] <- value
+      s <- .Call("_korvel_summaryout", x)
+      info <- paste(value, "in row", row)
+      expect_identical(unname(s["mean", 2]), value, info = info)
+      expect_equal(unname(s["mean", ]), unname(apply(x, 2, mean)), tolerance = 1e-12, info = info)
+      expect_true(is.nan(s["sd", 2]), info = info)
+      expect_equal(unname(s[3:5, 2]), unname(quantile(x[, 2], c(0.5, 0.025, 0.975))), info = info)
+      # the other columns are untouched
+      expect_identical(s[, -2], .Call("_korvel_summaryout", base)[, -2], info = info)
+    }
+  }
+  # +Inf and -Inf in one column: NaN, as R's mean gives.
+  x <- base
+  x[c(1, 3), 4] <- c(Inf, -Inf)
+  expect_true(is.nan(.Call("_korvel_summaryout", x)["mean", "marg"]))
+  expect_true(is.nan(mean(x[, 4])))
+})
+
+test_that("a request beyond the memory left under an address-space limit is refused before the run", {
+  # The child runs under a limit of 4 GB of address space; the runs' stores
+  # would need 9 to 18 GB, less than the machine's memory.  Before, the guard
+  # compared with the machine's memory, and the runs ended in a bare
+  # std::bad_alloc.
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "suppressPackageStartupMessages(library(korvel))",
+    sprintf("source(%s)", deparse(normalizePath(test_path("helper-estimation.R")))),
+    "dat <- rdd_data(n = 120)",
+    "for (case in list(list(distribution = 't', m = 1e8L), list(m = 5e7L, hetero = TRUE))) {",
+    "  res <- tryCatch({ rdd_call(do.call(rdd_args, c(list(dat), case))); 'returned' },",
+    "                  error = conditionMessage)",
+    "  cat('RESULT', res, '\\n')",
+    "}",
+    "res <- tryCatch(.Call('_korvel_rndgnew', 50000, 40000, 2.5), error = conditionMessage)",
+    "cat('RESULT', res, '\\n')",
+    "cat('SURVIVED\\n')"), script)
+  out <- system2("sh", c("-c", shQuote(paste("ulimit -v 4000000;",
+                                             shQuote(file.path(R.home("bin"), "Rscript")),
+                                             shQuote(script)))),
+                 stdout = TRUE, stderr = TRUE,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  expect_match(tail(out, 1), "^SURVIVED")
+  results <- grep("^RESULT", out, value = TRUE)
+  expect_length(results, 3)
+  expect_match(results[1:2], "the store of beta draws needs .* bytes .*memory available")
+  expect_match(results[3], "rndgnew: the store of draws needs 1.6e\\+10 bytes .*memory available")
+  expect_false(any(grepl("bad_alloc", out)))
 })

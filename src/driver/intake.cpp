@@ -1,0 +1,231 @@
+// Intake of an estimation request: the R values read with their names, and
+// the checks of the whole request, into one record.
+#include "driver/internal.h"
+
+#include "blocks/blocks.h"
+#include "rexchange/rexchange.h"
+#include "toolkit/toolkit.h"
+
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The conversion of argument name; a refusal of R's interface layer (type,
+// extent, not a matrix) gets the argument's name in front of its message.
+template <class F>
+auto named(const char* name, F convert) -> decltype(convert()) {
+    try {
+        return convert();
+    } catch (Rcpp::not_compatible& ex) {
+        throw Rcpp::not_compatible("%s: %s", name, ex.what());
+    } catch (Rcpp::not_a_matrix& ex) {
+        throw std::invalid_argument(std::string(name) + ": " + ex.what());
+    }
+}
+
+std::string text(double x) { return rexchange::valuetext(x); }
+
+// Refuses the values R's coercion would turn into other numbers without a
+// word: a factor (its codes), a complex value (its real part) and bytes; for
+// an argument of whole numbers (whole) also a double that is not a whole
+// number in the int range (R would truncate it, or make it NA).  NA and NaN
+// pass: the checks of missing values name them.
+void checkcoercion(SEXP x, const char* name, const char* expected, bool whole) {
+    const std::string got = rexchange::unfaithfultype(x);
+    if (!got.empty())
+        throw std::invalid_argument(std::string(name) + " must be " + expected + ", got " + got);
+    if (!whole || TYPEOF(x) != REALSXP) return;
+    const double* v = REAL(x);
+    const R_xlen_t n = Rf_xlength(x);
+    for (R_xlen_t i = 0; i < n; ++i) {
+        const double d = v[i];
+        if (std::isnan(d) || (d == std::trunc(d) && std::abs(d) <= INT_MAX)) continue;
+        if (n == 1 && !Rf_isMatrix(x))
+            throw std::invalid_argument(std::string(name) +
+                                        " must be a whole number in the int range, got " +
+                                        text(d));
+        throw std::invalid_argument(std::string(name) +
+                                    " must hold whole numbers in the int range: element " +
+                                    std::to_string(i + 1) + " is " + text(d));
+    }
+}
+
+// Requests that would fail only after the whole run are refused up front.
+void checkrunsizes(int n0, int m) {
+    if (n0 == NA_INTEGER)
+        throw std::invalid_argument("the burn-in length n0 must be a whole number, got NA");
+    if (n0 < 0)
+        throw std::invalid_argument("the burn-in length n0 must not be negative, got " +
+                                    std::to_string(n0));
+    if (m == NA_INTEGER)
+        throw std::invalid_argument("the number of kept draws m must be a whole number, got NA");
+    if (m <= sampling::nselags)
+        throw std::invalid_argument("the number of kept draws m must exceed " +
+                                    std::to_string(sampling::nselags) +
+                                    " (the lags of the numerical standard error), got " +
+                                    std::to_string(m));
+}
+
+// Non-finite and missing values in the numeric inputs every sampler reads.
+void checkfinite(const driver::request& q, const arma::Col<double>& y,
+                 const arma::Col<double>& z) {
+    using korvel::detail::checkfinite;
+    using korvel::detail::checknotna;
+    checkfinite(y, "y");
+    checkfinite(z, "z");
+    checkfinite(q.tau, "tau");
+    checkfinite(q.p, "p");
+    checkfinite(q.W0, "W0");
+    checkfinite(q.W, "W");
+    checknotna(q.nknots, "nknots");
+    checknotna(q.mz, "mz");
+    checknotna(q.mzdel, "mzdel");
+    checknotna(q.nminfar, "nminfar");
+    checknotna(q.nminnear, "nminnear");
+    checkfinite(q.beta0, "beta0");
+    checkfinite(q.lam0, "lam0");
+    checkfinite(q.lamsd, "lamsd");
+    checkfinite(q.lamc, "lamc");
+    checkfinite(q.s2mean, "s2mean");
+    checkfinite(q.s2sd, "s2sd");
+}
+
+// A setting of n entries where only need are read is refused; fewer are
+// left to the data set's builder, which names what it misses.
+void checkextra(arma::uword n, arma::uword need, const char* name, const char* per) {
+    if (n > need)
+        throw std::invalid_argument(std::string(name) + " must hold " + per + ": " +
+                                    std::to_string(need) + ", got " + std::to_string(n));
+}
+
+// Prior values of beta0 the data set reads: two per segment, one per column
+// of W0, per column of W one (4 or fewer knots: a linear block) or two.
+arma::uword priorvaluecount(const driver::request& q) {
+    arma::uword count = 2 * q.segments() + q.W0.n_cols;
+    for (arma::uword i = 0; i < q.W.n_cols && i < q.nknots.n_elem; ++i)
+        count += q.nknots(i) <= 4 ? 1 : 2;
+    return count;
+}
+
+void checklengths(const driver::request& q) {
+    const arma::uword S = q.segments();
+    const char* segment = "one entry per segment";
+    checkextra(q.p.n_elem, S, "p", segment);
+    checkextra(q.mz.n_elem, S, "mz", segment);
+    checkextra(q.mzdel.n_elem, S, "mzdel", segment);
+    checkextra(q.nminfar.n_elem, S, "nminfar", segment);
+    checkextra(q.nminnear.n_elem, S, "nminnear", segment);
+    if (q.hasW) {
+        checkextra(q.nknots.n_elem, q.W.n_cols, "nknots", "one entry per column of W");
+        checkextra(q.quantflag.n_elem, q.W.n_cols, "quantflag", "one entry per column of W");
+    }
+    checkextra(q.beta0.n_elem, priorvaluecount(q), "beta0",
+               "2 prior values per segment, 1 per column of W0 and 1 or 2 per column of W (2 "
+               "with more than 4 knots)");
+}
+
+// Degrees of freedom from nuval, read at its first element.
+double readnu(SEXP nuval) {
+    if (!Rf_isNull(nuval) && Rf_length(nuval) == 0)
+        throw std::invalid_argument("nuval must hold at least one element");
+    checkcoercion(nuval, "nuval", "a number", false);
+    const double nu = named("nuval", [&] { return rtodouble_(nuval); });
+    korvel::detail::checkfinite(nu, "nuval");
+    return nu;
+}
+
+}  // namespace
+
+namespace driver {
+
+template <class T>
+T readarg(SEXP x, const char* name, const char* expected, bool whole) {
+    checkcoercion(x, name, expected, whole);
+    return named(name, [&] { return Rcpp::as<T>(x); });
+}
+
+template double readarg<double>(SEXP, const char*, const char*, bool);
+template int readarg<int>(SEXP, const char*, const char*, bool);
+template std::string readarg<std::string>(SEXP, const char*, const char*, bool);
+template Rcpp::LogicalVector readarg<Rcpp::LogicalVector>(SEXP, const char*, const char*, bool);
+template arma::Col<double> readarg<arma::Col<double> >(SEXP, const char*, const char*, bool);
+template arma::Col<int> readarg<arma::Col<int> >(SEXP, const char*, const char*, bool);
+
+void checkvector(SEXP x, const char* name) {
+    checkcoercion(x, name, "a numeric vector", false);
+    if (Rf_isMatrix(x) && Rf_ncols(x) != 1)
+        throw std::invalid_argument(std::string(name) + " must be a numeric vector, got a matrix with " +
+                                    std::to_string(Rf_ncols(x)) + " columns");
+}
+
+request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col<double> tau,
+               SEXP W0, SEXP W, arma::Col<double> p, arma::Col<int> mz, SEXP mzdel,
+               SEXP nknots, int /*quant*/, arma::Col<int> quantflag, arma::Col<int> nminfar,
+               arma::Col<int> nminnear, arma::Col<double> beta0, SEXP lam0, SEXP lamsd,
+               arma::Col<double> lamc, double s2mean, double s2sd, std::string distribution,
+               SEXP nuval, double alphamean, double alphasd, int n0, int m,
+               Rcpp::LogicalVector hetero) {
+    request q;
+    // The knot scheme is always 0, whatever was received.
+    q.quant = 0;
+    q.mzdel = readarg<arma::Col<int> >(mzdel, "mzdel", "a vector of whole numbers", true);
+    q.defaultlam0 = Rf_isNull(lam0);
+    if (!q.defaultlam0) q.lam0 = readarg<arma::Col<double> >(lam0, "lam0", "a numeric vector", false);
+    q.lamsd = readarg<arma::Col<double> >(lamsd, "lamsd", "a numeric vector", false);
+    if (hetero.size() == 0) throw std::invalid_argument("hetero must hold at least one element");
+    checkrunsizes(n0, m);
+    if (y.n_elem != z.n_elem)
+        throw std::invalid_argument("y and z must have the same length (" +
+                                    std::to_string(y.n_elem) + " and " +
+                                    std::to_string(z.n_elem) + ")");
+    if (tau.n_elem < 1) throw std::invalid_argument("tau must hold at least one cut-off");
+    q.hasW0 = !Rf_isNull(W0);
+    q.hasW = !Rf_isNull(W);
+    if (q.hasW0) {
+        checkcoercion(W0, "W0", "a numeric matrix", false);
+        q.W0 = named("W0", [&] { return rtoAclone_(W0); });
+    }
+    if (q.hasW) {
+        checkcoercion(W, "W", "a numeric matrix", false);
+        q.W = named("W", [&] { return rtoAclone_(W); });
+        q.nknots = readarg<arma::Col<int> >(nknots, "nknots", "a vector of whole numbers", true);
+    }
+    q.tau = std::move(tau);
+    q.p = std::move(p);
+    q.mz = std::move(mz);
+    q.quantflag = std::move(quantflag);
+    q.nminfar = std::move(nminfar);
+    q.nminnear = std::move(nminnear);
+    q.beta0 = std::move(beta0);
+    q.lamc = std::move(lamc);
+    q.s2mean = s2mean;
+    q.s2sd = s2sd;
+    q.alphamean = alphamean;
+    q.alphasd = alphasd;
+    q.n0 = n0;
+    q.m = m;
+    q.distribution = std::move(distribution);
+    q.hetero = hetero;
+    checkfinite(q, y, z);
+    checklengths(q);
+    // Separate side variances unless hetero is FALSE (NA counts as TRUE);
+    // exact, case-sensitive distribution names.
+    q.separate = hetero[0] != 0;
+    q.model = q.distribution == "gaussian" ? errormodel::gaussian
+              : q.distribution == "t"      ? errormodel::t
+                                           : errormodel::mixture;
+    if (q.model != errormodel::gaussian) q.nu = readnu(nuval);
+    if (q.separate && q.model == errormodel::mixture) {
+        korvel::detail::checkfinite(alphamean, "alphamean");
+        korvel::detail::checkfinite(alphasd, "alphasd");
+        // The mixture's likelihood reads the thread setting after the run: a
+        // bad one is refused before it.
+        korvel::detail::threadcount();
+    }
+    return q;
+}
+
+}  // namespace driver

@@ -26,8 +26,6 @@ auto named(const char* name, F convert) -> decltype(convert()) {
     }
 }
 
-std::string text(double x) { return rexchange::valuetext(x); }
-
 // Refuses the values R's coercion would turn into other numbers without a
 // word: a factor (its codes), a complex value (its real part) and bytes; for
 // an argument of whole numbers (whole) also a double that is not a whole
@@ -46,11 +44,19 @@ void checkcoercion(SEXP x, const char* name, const char* expected, bool whole) {
         if (n == 1 && !Rf_isMatrix(x))
             throw std::invalid_argument(std::string(name) +
                                         " must be a whole number in the int range, got " +
-                                        text(d));
+                                        rexchange::valuetext(d));
         throw std::invalid_argument(std::string(name) +
                                     " must hold whole numbers in the int range: element " +
-                                    std::to_string(i + 1) + " is " + text(d));
+                                    std::to_string(i + 1) + " is " + rexchange::valuetext(d));
     }
+}
+
+// x read by convert once checkcoercion passes it, named in every refusal.
+template <class F>
+auto checkedread(SEXP x, const char* name, const char* expected, bool whole, F convert)
+    -> decltype(convert()) {
+    checkcoercion(x, name, expected, whole);
+    return named(name, convert);
 }
 
 // Requests that would fail only after the whole run are refused up front.
@@ -131,8 +137,7 @@ void checklengths(const driver::request& q) {
 double readnu(SEXP nuval) {
     if (!Rf_isNull(nuval) && Rf_length(nuval) == 0)
         throw std::invalid_argument("nuval must hold at least one element");
-    checkcoercion(nuval, "nuval", "a number", false);
-    const double nu = named("nuval", [&] { return rtodouble_(nuval); });
+    const double nu = checkedread(nuval, "nuval", "a number", false, [&] { return rtodouble_(nuval); });
     korvel::detail::checkfinite(nu, "nuval");
     return nu;
 }
@@ -143,8 +148,7 @@ namespace driver {
 
 template <class T>
 T readarg(SEXP x, const char* name, const char* expected, bool whole) {
-    checkcoercion(x, name, expected, whole);
-    return named(name, [&] { return Rcpp::as<T>(x); });
+    return checkedread(x, name, expected, whole, [&] { return Rcpp::as<T>(x); });
 }
 
 template double readarg<double>(SEXP, const char*, const char*, bool);
@@ -171,10 +175,12 @@ request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col
     request q;
     // The knot scheme is always 0, whatever was received.
     q.quant = 0;
-    q.mzdel = readarg<arma::Col<int> >(mzdel, "mzdel", "a vector of whole numbers", true);
+    const char* numeric = "a numeric vector";
+    const char* whole = "a vector of whole numbers";
+    q.mzdel = checkedread(mzdel, "mzdel", whole, true, [&] { return rtoai_(mzdel); });
     q.defaultlam0 = Rf_isNull(lam0);
-    if (!q.defaultlam0) q.lam0 = readarg<arma::Col<double> >(lam0, "lam0", "a numeric vector", false);
-    q.lamsd = readarg<arma::Col<double> >(lamsd, "lamsd", "a numeric vector", false);
+    if (!q.defaultlam0) q.lam0 = checkedread(lam0, "lam0", numeric, false, [&] { return rtoa_(lam0); });
+    q.lamsd = checkedread(lamsd, "lamsd", numeric, false, [&] { return rtoa_(lamsd); });
     if (hetero.size() == 0) throw std::invalid_argument("hetero must hold at least one element");
     checkrunsizes(n0, m);
     if (y.n_elem != z.n_elem)
@@ -184,14 +190,11 @@ request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col
     if (tau.n_elem < 1) throw std::invalid_argument("tau must hold at least one cut-off");
     q.hasW0 = !Rf_isNull(W0);
     q.hasW = !Rf_isNull(W);
-    if (q.hasW0) {
-        checkcoercion(W0, "W0", "a numeric matrix", false);
-        q.W0 = named("W0", [&] { return rtoAclone_(W0); });
-    }
+    const char* matrix = "a numeric matrix";
+    if (q.hasW0) q.W0 = checkedread(W0, "W0", matrix, false, [&] { return rtoAclone_(W0); });
     if (q.hasW) {
-        checkcoercion(W, "W", "a numeric matrix", false);
-        q.W = named("W", [&] { return rtoAclone_(W); });
-        q.nknots = readarg<arma::Col<int> >(nknots, "nknots", "a vector of whole numbers", true);
+        q.W = checkedread(W, "W", matrix, false, [&] { return rtoAclone_(W); });
+        q.nknots = checkedread(nknots, "nknots", whole, true, [&] { return rtoai_(nknots); });
     }
     q.tau = std::move(tau);
     q.p = std::move(p);

@@ -80,8 +80,11 @@ test_that("covariate branches give the data-set lists of their shape", {
          names = c("y", "X", "tau", "W0", "W", "x", "z", "Bw", "Bz", "Bzf", "AinvC", "z0p",
                    "z1p", "del", "mz", "mzdel", "indls", "kf", "nnf", "Kls")))
   for (case in cases) {
+    # the prior values read: 2 per segment, 1 per column of W0, 2 per spline
+    # column of W (5 knots)
+    nbeta0 <- 4 + NCOL(case$W0) * (!is.null(case$W0)) + 2 * NCOL(case$W) * (!is.null(case$W))
     args <- rdd_args(dat, W0 = case$W0, W = case$W, nknots = 5L, quantflag = 1L,
-                     beta0 = rep(0, 40), lamsd = rep(10, case$L), lamc = rep(1, case$L))
+                     beta0 = rep(0, nbeta0), lamsd = rep(10, case$L), lamc = rep(1, case$L))
     set.seed(5)
     fit <- rdd_call(args)
     d <- fit$datls

@@ -78,17 +78,18 @@ TEST(ParametricPriorCovariance, EverySamplerRefusesABadB0BeforeAnyDraw) {
             {-arma::eye(k, k), "one whose smallest eigenvalue is -1"},
             {notsymmetric, "B0(2, 1) = 0.5 and B0(1, 2) = 0"},
             {arma::ones(k, k), "one whose smallest eigenvalue is"},  // singular
-            {nonfinite, "values that are not finite"},
         };
         for (const auto& c : cases) {
             const std::string m = refusal(s, c.first);
             EXPECT_EQ(m.rfind(expected + c.second, 0), 0u) << m;
         }
-        // A B0 that is not square is refused too (the binary samplers' check
-        // of the sizes of b0 and B0 comes first).
-        const std::string m = refusal(s, arma::eye(k, k + 1));
-        EXPECT_EQ(m.rfind(s.routine + ": ", 0), 0u) << m;
-        EXPECT_NE(m.find("B0"), std::string::npos) << m;
+        // A B0 that is not square or not finite is refused too (the binary
+        // samplers' own check of b0 and B0 comes first there).
+        for (const arma::mat& B0 : {arma::mat(arma::eye(k, k + 1)), nonfinite}) {
+            const std::string m = refusal(s, B0);
+            EXPECT_EQ(m.rfind(s.routine + ": ", 0), 0u) << m;
+            EXPECT_NE(m.find("B0"), std::string::npos) << m;
+        }
     }
 }
 

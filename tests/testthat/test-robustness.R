@@ -211,6 +211,8 @@ test_that("a request beyond the memory left under an address-space limit is refu
   # would need 9 to 18 GB, less than the machine's memory.  Before, the guard
   # compared with the machine's memory, and the runs ended in a bare
   # std::bad_alloc.
+  skip_if(grepl("asan", Sys.getenv("LD_PRELOAD")),
+          "AddressSanitizer's shadow memory does not fit a 4 GB address space")
   script <- tempfile(fileext = ".R")
   writeLines(c(
     "suppressPackageStartupMessages(library(korvel))",

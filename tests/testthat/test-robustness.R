@@ -183,22 +183,27 @@ test_that("valid extreme requests return finite summaries in a child process", {
   expect_child_clean(out, "^(FAILED|NOT FINITE)")
 })
 
-test_that("summaryout gives R's mean of a column with an infinite value in any row", {
+test_that("summaryout gives R's mean and sd of a column with an infinite value in any position", {
+  set.seed(8)
   base <- matrix(rnorm(4 * 6), 4, 6)
+  clean <- .Call("_korvel_summaryout", base)
   for (value in c(Inf, -Inf)) {
     for (row in 1:4) {
-      x <- base
-      x[row, 2] <- value
-      s <- .Call("_korvel_summaryout", x)
-      info <- paste(value, "in row", row)
-      expect_identical(unname(s["mean", 2]), value, info = info)
-      expect_equal(unname(s["mean", ]), unname(apply(x, 2, mean)), tolerance = 1e-12, info = info)
-      expect_true(is.nan(s["sd", 2]), info = info)
-      expect_equal(unname(s[3:5, 2]), unname(quantile(x[, 2], c(0.5, 0.025, 0.975))), info = info)
-      # the other columns are untouched
-      expect_identical(s[, -2], .Call("_korvel_summaryout", base)[, -2], info = info)
+      for (col in 1:6) {
+        x <- base
+        x[row, col] <- value
+        s <- .Call("_korvel_summaryout", x)
+        info <- paste(value, "in row", row, "column", col)
+        expect_identical(unname(s["mean", col]), value, info = info)
+        expect_true(is.nan(s["sd", col]), info = info)
+        expect_equal(unname(s[3:5, col]), unname(quantile(x[, col], c(0.5, 0.025, 0.975))),
+                     info = info)
+        # the other columns are untouched
+        expect_identical(s[, -col], clean[, -col], info = info)
+      }
     }
   }
+  expect_equal(unname(clean["mean", ]), unname(colMeans(base)), tolerance = 1e-12)
   # +Inf and -Inf in one column: NaN, as R's mean gives.
   x <- base
   x[c(1, 3), 4] <- c(Inf, -Inf)

@@ -10,8 +10,9 @@
 # fastest run counts, so that other work on the machine inflates the figure
 # as little as possible; a difference that the load leaves unresolved (not
 # positive) is reported as such.  The likelihood step (two likdp3_ calls of
-# 2,500 orderings, or ndraws orderings of likdp3muis2i_) is timed on its own
-# at the posterior means of the longer run; it is part of the whole run.
+# 2,500 orderings, or ndraws orderings of likdp3muis2i_) is timed on its own,
+# fastest of REPEATS as well, at the posterior means of the longer run; it is
+# part of the whole run.
 #   R_LIBS=<library with korvel> Rscript bench/dpm.R
 # Settings through the environment: KORVEL_BENCH_N (10000), KORVEL_BENCH_BURNIN
 # (100), KORVEL_BENCH_EXTRA (2000), KORVEL_BENCH_DRAWS (200),
@@ -146,17 +147,20 @@ report <- function(name, cost, lik, likname, reduced) {
                 1000 * cost$per))
   else
     cat(sprintf("  time per sweep: not resolved (the longer run was not slower; machine load?)\n"))
-  cat(sprintf("  likelihood step (%s), timed on its own: %.2f s\n", likname, lik))
+  cat(sprintf("  likelihood step (%s), timed on its own, fastest of %d: %.2f s\n", likname,
+              repeats, lik))
   cat(sprintf("  log marginal likelihood %.2f (nse %.3f)\n", cost$result$logmarg,
               cost$result$nse))
 }
 
 cat(machine_load(), "\n")
+fastest_step <- function(step) min(replicate(repeats, { set.seed(1); step() }))
+
 dpm <- sweepcost(function(b) dpmrun(y, X, A0inv, P, M, sum(left), b, ndraws))
 report("dpmregnufixedlamk1_", dpm,
-       dpmlikelihood(y, dpm$result$fit, sum(left), dpm$result$tau2),
+       fastest_step(function() dpmlikelihood(y, dpm$result$fit, sum(left), dpm$result$tau2)),
        "2 x 2,500 orderings of likdp3_", "2 reduced runs")
 
 mv <- sweepcost(function(b) mvrun(y, X, A0inv, P, M, b, ndraws))
-report("dpmmuis2ireglamk_", mv, mvlikelihood(y, mv$result$fit, ndraws),
+report("dpmmuis2ireglamk_", mv, fastest_step(function() mvlikelihood(y, mv$result$fit, ndraws)),
        sprintf("%d orderings of likdp3muis2i_", ndraws), "1 reduced run")

@@ -1,6 +1,6 @@
 # Developer and CI entry points (not part of the R package build).
 #   make test   install missing dependencies, build korvel, run both suites
-#   make demo   install missing dependencies, build korvel, run the example
+#   make demo   install what the example needs, build korvel, run the example
 #   make check  R CMD check of the built tarball (its tests run in make test)
 #   make bench  run the benchmark scripts
 #   make memcheck  succeeding and failing .Call requests under valgrind
@@ -20,19 +20,24 @@ STAMP := $(LIB)/korvel.stamp
 PACKAGE_FILES := DESCRIPTION NAMESPACE $(shell find R src inst 2>/dev/null \
     \( -name '*.o' -o -name '*.o.d' -o -name '*.so' \) -prune -o -print)
 
-.PHONY: deps install test demo check bench memcheck sanitize clean
+.PHONY: build-deps deps install test demo check bench memcheck sanitize clean
 
-deps:
-	tools/install-deps
+# What building korvel and running its example need; deps adds the tools of
+# the test suites, the package check and the developer builds.
+build-deps:
+	tools/install-deps build
+
+deps: build-deps
+	tools/install-deps test
 
 install: $(STAMP)
 
-$(STAMP): $(PACKAGE_FILES) | deps
+$(STAMP): $(PACKAGE_FILES) | build-deps
 	mkdir -p $(LIB)
 	MAKEFLAGS=-j$(JOBS) R CMD INSTALL --no-test-load -l $(LIB) .
 	touch $@
 
-test: install
+test: deps install
 	mkdir -p $(BUILD)
 	JOBS=$(JOBS) tools/run-tests $(LIB) $(BUILD)/cpp
 
@@ -44,7 +49,7 @@ check: deps
 	JOBS=$(JOBS) tools/check-package $(BUILD)/check
 
 bench: install
-	KORVEL_EXTRA_PACKAGES=r-cran-bayesm tools/install-deps
+	KORVEL_EXTRA_PACKAGES=r-cran-bayesm tools/install-deps build
 	for f in bench/*.R; do R_LIBS=$(LIB) Rscript $$f; done
 
 memcheck: install

@@ -14,13 +14,12 @@ sizes <- if (length(args)) as.integer(args) else c(1000L, 10000L, 100000L, 10000
 largest_all <- 100000L
 n0 <- 1000L
 m <- 5000L
-threads <- as.integer(Sys.getenv("KORVEL_BENCH_THREADS", min(parallel::detectCores(), 8L)))
 
 cat(sprintf("%-9s %8s %8s %10s %14s %12s %12s %10s\n", "model", "n", "threads", "seconds",
             "sweeps/second", "peak MiB", "design MiB", "x design"))
 for (n in sizes) {
   for (name in if (n > largest_all) "gaussian" else names(bench_models)) {
-    used <- if (name == "mixture") threads else 1L
+    used <- if (name == "mixture") bench_threads else 1L
     r <- estimation_child(n, bench_models[[name]], n0, m, used)
     # main run (burn-in and kept draws) and the reduced runs of m sweeps each
     reduced <- if (name == "gaussian") 1 else 2

@@ -9,17 +9,23 @@
 # likelihood step is timed on its own at the longer run's posterior means (at
 # n = 100,000 over 250 orderings a side, scaled to 2,500).  The share is the
 # step's time over the estimated whole run: 16,000 sweeps, the once-per-run
-# work and the step.  The thread count is the option korvel.threads.
+# work and the step.  The thread count is the option korvel.threads.  Each
+# thread count's step is timed KORVEL_BENCH_REPEATS times (3) from the same
+# seed and the fastest counts: other work on the machine takes cores from the
+# threads, so under load the single times scatter and more threads can come
+# out slower; the load average at the start is printed with the table.
 #   R_LIBS=<library with korvel> Rscript bench/likelihood.R [sizes...]
 suppressPackageStartupMessages({ library(Rcpp); library(korvel) })
 
 args <- commandArgs(trailingOnly = TRUE)
 sizes <- if (length(args)) as.integer(args) else c(10000L, 100000L)
+repeats <- as.integer(Sys.getenv("KORVEL_BENCH_REPEATS", "3"))
 # The likelihood has no R entry: a small wrapper linked to the installed
 # library calls and times it.
 here <- if (length(f <- grep("^--file=", commandArgs(FALSE), value = TRUE)))
   dirname(normalizePath(sub("^--file=", "", f))) else "bench"
 source(file.path(here, "lib", "native.R"))
+source(file.path(here, "lib", "load.R"))
 link_korvel(here)
 sourceCpp(code = '
 // [[Rcpp::depends(RcppArmadillo)]]
@@ -41,7 +47,8 @@ double likelihoodstep(arma::vec y, arma::vec fit, int n0, arma::vec s2, double a
 wall <- function(expr) { t <- proc.time(); force(expr); (proc.time() - t)[[3]] }
 quiet <- function(expr) { sink(nullfile()); on.exit(sink()); expr }
 
-cat("Likelihood step of the two-sided mixture (2 x 2,500 orderings of likdp3_), wall clock\n")
+cat("Likelihood step of the two-sided mixture (2 x 2,500 orderings of likdp3_), wall clock,\n")
+cat(sprintf("fastest of %d; %s\n", repeats, machine_load()))
 cat(sprintf("%8s %8s %14s %9s %24s\n", "n", "threads", "likelihood s", "speed-up",
             "share of a default run %"))
 for (n in sizes) {
@@ -63,8 +70,10 @@ for (n in sizes) {
   orderings <- if (n > 50000) 250L else 2500L
   step <- function(threads) {
     options(korvel.threads = threads)
-    set.seed(1)
-    likelihoodstep(as.vector(d$y), mfit, d$nnf[1], s2, 1, 5, orderings) * 2500 / orderings
+    min(replicate(repeats, {
+      set.seed(1)
+      likelihoodstep(as.vector(d$y), mfit, d$nnf[1], s2, 1, 5, orderings)
+    })) * 2500 / orderings
   }
   times <- vapply(c(1L, 2L, 4L, 8L), step, 0)
   once <- max(0, short - per * (100 + 3 * 100) - times[4])

@@ -33,10 +33,14 @@ The draws come back as coda \code{mcmc} objects; \code{library(korvel)}
 attaches coda. Progress lines go to R's console, so \code{capture.output} and
 \code{sink} capture them.
 
-The README of the source package has a worked session: loading the package,
-a call with every argument named, reading the effect and the draws with coda,
-priors and the scale of \code{y}, comparing knot settings by their log
-marginal likelihoods, and typical run times. \code{inst/examples/rdd-example.R}
+The README (\file{README.md} of the source package) has a worked session on
+simulated election data (the call, the effect, a check across knot settings
+and a figure), a call with every argument named, reading the effect and the
+draws with coda, priors and the scale of \code{y}, the units of \code{z},
+how to choose knot settings and error models (keep \code{mzdel} at 3 or more;
+compare error models, not knot counts, by the log marginal likelihood), data
+the model fits badly, and typical run times. \code{?korvelvdxlam0} carries
+the same guidance. \code{inst/examples/rdd-example.R}
 (installed under \code{system.file("examples", package = "korvel")}) runs the
 three error models on simulated data and draws the fitted regression function
 with the effect at the cut-off.

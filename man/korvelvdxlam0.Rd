@@ -60,7 +60,9 @@ order is kept.
 \item{mzdel}{integer, one value per segment: the number of points of the
   fine grid inside the band next to the cut-off, which gets at most
   \code{mzdel - 1} knots besides the cut-off; 0 switches the band off, 1 is
-  refused. Typical: 2 to 4.}
+  refused. Use 3 or 4: with 2 the band is a single knot interval and the fit
+  at the cut-off keeps a bias that does not shrink with the sample size (see
+  \emph{Choosing settings} in Details).}
 \item{nknots}{\code{NULL}, or integer with one value per column of \code{W}
   (read only when \code{W} is given): 4 or fewer enters the column linearly
   (one coefficient), 5 or more gives it a sum-to-zero cubic spline with that
@@ -149,6 +151,26 @@ deviation: when \code{y} is rescaled by \eqn{c}, divide \code{lam0} and
 \code{lamsd} by \eqn{c^2}, multiply \code{s2mean} and \code{s2sd} by
 \eqn{c^2} and \code{beta0} by \eqn{c}.
 
+\strong{Units of z.} The prior is not unit-free in \code{z} either. Going
+from the far end of a segment towards its cut-off, let \eqn{d_k}{d_k} be the
+increment of the ordinates over the \eqn{k}-th knot interval and
+\eqn{h_k}{h_k} that interval's length in units of \code{z}; the scaled
+second difference is
+\eqn{(d_k - (1 - h_k) d_{k-1}) / \sqrt{h_k}}{(d_k - (1 - h_k) d_(k-1)) / sqrt(h_k)}.
+Under the prior each increment is \eqn{1 - h_k} times the previous one plus a
+normal term of variance \eqn{h_k / \lambda_j}{h_k / lam_j}. With intervals
+short against one unit of \code{z} this is a second-difference prior that
+centres the function on straight lines; with intervals of about one unit the
+increments are independent under the prior, and with longer intervals every
+increment is penalised the more, pulling the function towards a flat line. So
+the effect and the log marginal likelihood depend on the units of \code{z}
+(on one data set the log marginal likelihood moved from -1321.6 to -1335.3,
+and the effect by several percent, when \code{z} went from percent to a
+share). A sensible default is \code{z} in units where each side spans about
+1 to 100 (a margin in percentage points or as a share, a score out of 100,
+age in years); fix the units before the analysis and keep them in every run
+you compare.
+
 \strong{Knots.} Per segment a fine grid of \code{mzdel} points covers the band
 next to the cut-off and a coarse grid of \code{mz} points the rest; both are
 thinned where data are sparse (\code{nminnear}, \code{nminfar}). The
@@ -176,10 +198,52 @@ Only \code{"gaussian"} and \code{"t"} are names: \code{"Gaussian"} or
 likelihood at the posterior means, from the posterior ordinates of the
 coefficients, the variance(s) and the smoothness precisions (Rao-Blackwell
 averages over the kept draws and reduced runs), with its numerical standard
-error \code{logmargls$nse}. Comparing the log marginal likelihoods of runs on
-the same data compares their knot settings, error distributions and priors;
-differences smaller than a few \code{nse} are not resolved, and the value
-depends on the priors (a vaguer prior lowers it).
+error \code{logmargls$nse}. Differences smaller than a few \code{nse} are not
+resolved; the mixture's likelihood is itself an estimate from 2,500 orderings
+a side that \code{nse} does not count, and across seeds the mixture's log
+marginal likelihood spreads about twice as much as its \code{nse} says. The
+value depends on the priors (a vaguer prior lowers it): compare only runs on
+the same \code{y}, the same units of \code{z} and the same priors.
+
+\strong{Choosing settings.} Keep \code{mzdel} at 3 or more in every segment.
+Use the log marginal likelihood to compare error models (Gaussian, Student-t,
+mixture) and priors at fixed knots: in the simulation below it ranked the
+true error model first in 99 to 100\% of the replications. Do not choose the
+band (\code{p}) or the knot counts (\code{mz}, \code{mzdel}) by it: it
+compares whole regression functions, favours coarse bands whose bias at the
+cut-off does not shrink, and the intervals it leads to undercover. Instead
+check that the effect is stable across two or three settings with
+\code{mzdel} of 3 or more (the example below does). In a simulation of 1,000
+replications at n = 500 and 300 at n = 5,000 of the Lee and Ludwig-Miller
+designs (\eqn{x = 2 \mbox{Beta}(2, 4) - 1}{x = 2 Beta(2, 4) - 1}, cut-off 0,
+errors N(0, \eqn{0.1295^2}); Gaussian errors, standardised \code{y},
+\code{p = c(0.8, 0.2)}, burn-in 1,000 and 5,000 draws), the 95\% intervals
+had this coverage and mean length:
+\tabular{lll}{
+  design, n \tab mz 6, mzdel 3 \tab best log marginal likelihood over mz 4, 6, 8 and mzdel 2, 3, 4 \cr
+  Lee, 500 \tab 0.961, 0.314 \tab 0.898, 0.220 \cr
+  Ludwig-Miller, 500 \tab 0.951, 0.345 \tab 0.870, 0.221 \cr
+  Lee, 5,000 \tab 0.930, 0.108 \tab 0.537, 0.070 \cr
+  Ludwig-Miller, 5,000 \tab 0.937, 0.109 \tab 0.077, 0.068 \cr
+}
+The log marginal likelihood picked mz 4, mzdel 2 in 73 to 94\% of the
+replications, by 3.5 to 15 log units; every \code{mzdel = 2} setting had a
+bias at the cut-off of 0.03 to 0.065 that did not shrink with n while its
+interval did, and every setting with \code{mzdel} 3 or 4 covered 0.93 to 0.97.
+
+\strong{Data the model fits badly.} Point masses in \code{y} (a count with
+many zeros, heavy ties): do not use the mixture. On a count with 65\% zeros
+it put a cluster of near-zero variance on the tied values and reported the
+effect as 0 with an interval of width 0.04, where Gaussian errors gave an
+interval of width 2.2; adding a little noise to the ties is not a cure.
+Errors whose spread grows away from the cut-off: the intervals are
+conservative (with a standard deviation proportional to \eqn{1 + |x|}{1 + |x|}
+they covered 0.995 to 1.000 and were 1.7 to 1.9 times as long as a
+local-polynomial robust estimator's), because the one variance, or one per
+side, is set by the noisier far observations; side-specific variances and the
+mixture hardly help. Heavy tails (t errors on 3 degrees of freedom): the
+Student-t and mixture models cut the root mean squared error of the effect by
+27\% against Gaussian errors at the same coverage.
 
 \strong{Output.} Progress lines go to R's console (they can be captured with
 \code{capture.output} or diverted with \code{sink}): a block every 10,000
@@ -199,8 +263,12 @@ else the environment variable \code{KORVEL_THREADS}, else
 \code{OMP_NUM_THREADS}, else the machine's cores, at most 8; a setting that
 is not a whole number from 1 to 1024 is refused before the run. Small
 likelihoods (fewer than 20,000 observations over all orderings) run on one
-thread. With 8 threads the likelihood takes about a sixth of its one-thread
-time (at n = 100,000, 8 s instead of 43 s; \code{bench/likelihood.R}).
+thread. With 8 threads the likelihood took about a seventh of its one-thread
+time (at n = 100,000, 8.7 s instead of 58 s; \code{bench/likelihood.R}) on a
+machine where other work ran; under load the gain falls and 8 threads can be
+slower than 4. The threads hold work space of their own: with 8 of them the
+mixture's peak memory is about 3 to 5 times the design's size, against
+2.2 to 2.7 times on one thread (\code{bench/memory.R}).
 
 Requests that cannot run are refused with an R error naming the argument,
 among them \code{y} and \code{z} of different lengths, \code{y} or
@@ -331,14 +399,24 @@ fit$datgls$gtau                           # left and right limits
 fit$datls$kf                              # knots per segment
 fit$logmargls$logmarg
 
-## Fewer far knots on the same data, compared by the log marginal likelihood
+## The same call with other knot counts or another error model
+rdd <- function(mz, mzdel, distribution)
+  .Call("_korvel_korvelvdxlam0", y, z, 0, NULL, NULL, c(0.8, 0.2),
+        rep(mz, 2), rep(mzdel, 2), NULL, 0L, integer(0), c(20L, 20L),
+        c(10L, 10L), c(0, 0, 0, 0), NULL, c(10, 10), c(1, 1), 0.1, 1,
+        distribution, 5, 1, 1, 200L, 1000L, FALSE)
+
+## Check that the effect is stable across a second setting with mzdel >= 3
+## (do not choose the knot counts by the log marginal likelihood)
+fit8 <- rdd(8L, 3L, "gaussian")
+rbind(mz6 = fit$atesummary[1, c("postmean", "lower", "upper")],
+      mz8 = fit8$atesummary[1, c("postmean", "lower", "upper")])
+
+## Error models at the same knots, compared by the log marginal likelihood
 ## (differences within a few nse are not resolved)
-fit4 <- .Call("_korvel_korvelvdxlam0", y, z, 0, NULL, NULL, c(0.8, 0.2),
-              c(4L, 4L), c(3L, 3L), NULL, 0L, integer(0), c(20L, 20L),
-              c(10L, 10L), c(0, 0, 0, 0), NULL, c(10, 10), c(1, 1), 0.1, 1,
-              "gaussian", 5, 1, 1, 200L, 1000L, FALSE)
-rbind(mz6 = unlist(fit$logmargls[c("logmarg", "nse")]),
-      mz4 = unlist(fit4$logmargls[c("logmarg", "nse")]))
+fitt <- rdd(6L, 3L, "t")
+rbind(gaussian = unlist(fit$logmargls[c("logmarg", "nse")]),
+      t = unlist(fitt$logmargls[c("logmarg", "nse")]))
 }
 \keyword{models}
 \keyword{regression}

@@ -33,6 +33,10 @@ cat("RESULT", elapsed, status("VmHWM") - before, 8 * length(fit$datls$X) / 2^20,
   as.numeric(res[2:4])
 }
 
+# The mixture likelihood's thread count of the benchmarks: KORVEL_BENCH_THREADS,
+# by default korvel's own default, the machine's cores, at most 8.
+bench_threads <- as.integer(Sys.getenv("KORVEL_BENCH_THREADS", min(parallel::detectCores(), 8L)))
+
 # The error models of the benchmarks: distribution and hetero of the call.
 bench_models <- list(gaussian = list(distribution = "gaussian", hetero = FALSE),
                      t = list(distribution = "t", hetero = FALSE),

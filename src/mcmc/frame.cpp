@@ -79,11 +79,13 @@ framesettings settings(const std::string& who, const smoothnessprior& prior, dou
 
 frame::frame(const framesettings& s)
     : run(s.who, s.n0, s.m), k(static_cast<int>(s.prior.beta0r_.n_elem)),
-      L(static_cast<int>(s.prior.kf.n_elem)), n0(s.n0), m(s.m), beta0r_(s.prior.beta0r_),
-      beta0ls(s.prior.beta0ls), A0inv_(s.prior.A0inv_), cholA0invls(s.prior.cholA0invls),
-      kf(s.prior.kf), lamc(s.prior.lamc), ledger(s.ordinates) {
+      L(static_cast<int>(s.prior.kf.n_elem)), n0(s.n0), m(s.m), prior(s.prior),
+      ledger(s.ordinates) {
     const std::string& who = s.who;
-    const arma::Col<double>&lam0 = s.prior.lam0, &lamsd = s.prior.lamsd;
+    const arma::field<arma::Col<double> >& beta0ls = prior.beta0ls;
+    const arma::field<arma::Mat<double> >& cholA0invls = prior.cholA0invls;
+    const arma::Col<int>& kf = prior.kf;
+    const arma::Col<double>&lam0 = prior.lam0, &lamsd = prior.lamsd, &lamc = prior.lamc;
     const arma::uword nb = kf.n_elem;
     if (lam0.n_elem != nb || lamsd.n_elem != nb || lamc.n_elem != nb)
         throw std::invalid_argument(who + ": lam0, lamsd and lamc need one element per block of kf");
@@ -146,13 +148,13 @@ frame::frame(const framesettings& s)
 }
 
 void frame::setprior() {
-    B0inv = makeB0inv_(A0inv_, lam, kf, k, L);
-    B0invb0 = B0inv * beta0r_;
+    B0inv = makeB0inv_(prior.A0inv_, lam, prior.kf, k, L);
+    B0invb0 = B0inv * prior.beta0r_;
 }
 
 void frame::startdraw(const cross& c, int n, arma::Col<double>& beta,
                       double& s2) const {
-    const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, k, beta0r_, B0invb0, B0inv, nu0,
+    const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, k, prior.beta0r_, B0invb0, B0inv, nu0,
                                     d0, arma::zeros<arma::Col<double> >(k), 0.0, 0);
     beta = z.betadraw;
     s2 = z.s2draw;
@@ -171,7 +173,8 @@ void frame::drawsmoothness(const arma::Col<double>& beta) {
     nu1.zeros(L);
     d1.zeros(L);
     lam.zeros(L);
-    lamst = lamstgen_(beta, beta0ls, cholA0invls, kf, a0, b0, L, lamc, nu1, d1, lam);
+    lamst = lamstgen_(beta, prior.beta0ls, prior.cholA0invls, prior.kf, a0, b0, L, prior.lamc,
+                      nu1, d1, lam);
 }
 
 void frame::keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale) {
@@ -238,7 +241,7 @@ void frame::record(ordinate slot, const arma::Row<double>& terms) {
     H.row(i) = terms;
 }
 
-double frame::priorbeta() const { return pdfmvn1_(betastar, beta0r_, B0inv); }
+double frame::priorbeta() const { return pdfmvn1_(betastar, prior.beta0r_, B0inv); }
 
 double frame::priorlam() const {
     double sum = 0.0;

@@ -341,12 +341,7 @@ private:
     // The row of H of slot; -1 when the ledger has none.
     int row(ordinate slot) const;
 
-    arma::Col<double> beta0r_;
-    arma::field<arma::Col<double> > beta0ls;
-    arma::Mat<double> A0inv_;
-    arma::field<arma::Mat<double> > cholA0invls;
-    arma::Col<int> kf;
-    arma::Col<double> lamc;
+    smoothnessprior prior;
     std::vector<ordinate> ledger;
     arma::Mat<double> H;
 };

@@ -61,9 +61,10 @@ priorblocks twoblocks(const arma::Col<double>& beta0r_,
                       const arma::field<arma::Mat<double> >& A0invls,
                       const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
                       const arma::Col<double>& lamc, const std::string& who);
-// The members of a two-block run: lambda0 and lambda1 (lam*), priorlam0 and
-// priorlam1 (the gamma priors at lamst*), and a0_ and b0_ converted from
-// every entry of lam0 and lamsd.
+// The members of a two-block run in place of lambda, v0_ and d0_ (which are
+// cleared): lambda0 and lambda1 (lam*), priorlam0 and priorlam1 (the gamma
+// priors at lamst*), and a0_ and b0_ converted from every entry of lam0 and
+// lamsd.
 void filltwoblocks(zelreg& r, const sampling::frame& f, const arma::Col<double>& lam0,
                    const arma::Col<double>& lamsd);
 

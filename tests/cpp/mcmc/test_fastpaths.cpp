@@ -7,6 +7,10 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
+
+// A part reads its design and never writes it.
+static_assert(std::is_const<decltype(sampling::datapart::X)>::value, "a part's X is read only");
 
 namespace {
 

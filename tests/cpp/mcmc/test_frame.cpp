@@ -1,12 +1,17 @@
 // The shared frame: cross-products, the coefficient draws built on them, the
-// output lines, the t variance and the argument checks.
+// output lines, the t variance, the argument checks, the ordinate ledger and
+// the marginal-likelihood sequence.
 #include "../smoothing/smoothing_testing.h"
 #include "blocks/blocks.h"
+#include "distributions/distributions.h"
 #include "mcmc/mcmc.h"
+#include "rexchange/rexchange.h"
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -189,4 +194,60 @@ TEST(McmcFrame, RefusesSettings) {
             EXPECT_EQ(std::string(e.what()).rfind("gaussregnclamk_: ", 0), 0u) << b.what;
         }
     }
+}
+
+// The ledger names the rows of H: an average lands in its slot's row, one
+// without a slot in none, a recorded row is kept as given and a slot the
+// ledger lacks cannot be recorded; the standard error takes the sign -1 for
+// the denominator terms of the log-scale ordinate only.  The sequence calls
+// the sampler's pieces in order: the means after the posterior means, the
+// ordinates after pdflam and the prior fixed at lam*, the result after fill,
+// the standard error last.
+TEST(McmcFrame, LedgerRowsAndSequenceOrder) {
+    const st::design d = st::makedesign(9, 60);
+    const arma::vec one = {1.0, 1.0};
+    const int m = 30;
+    rh::set_seed(10);
+    const arma::mat betas = rh::mat("matrix(rnorm(360), 12)");
+    const arma::rowvec lp = rh::vec("rnorm(30)").t();
+    const arma::rowvec terms = rh::vec("runif(30, 0.5, 1.5)").t();
+    sampling::frame f(sampling::settings(
+        "test", {d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf, one, one, one}, 1.0, 0.5, 0,
+        m, 1,
+        {sampling::ordinate::smoothness, sampling::ordinate::scale,
+         sampling::ordinate::psidenominator}));
+    for (int g = 0; g < m; ++g) {
+        const arma::vec beta = betas.col(g);
+        f.drawsmoothness(beta);
+        f.keep(g, beta, arma::vec{1.0 + 0.01 * g});
+    }
+    std::vector<std::string> calls;
+    const zelreg r = f.marginallikelihood(
+        [&] {
+            calls.push_back("means");
+            EXPECT_EQ(f.betastar.n_elem, 12u);
+        },
+        [&](zelreg& z) {
+            calls.push_back("ordinates");
+            EXPECT_FALSE(ISNAN(z.pdflam));
+            EXPECT_TRUE(arma::approx_equal(f.lam, f.lamstar, "absdiff", 0.0));
+            z.pdfs2 = f.average(sampling::ordinate::scale, lp);
+            f.average(sampling::ordinate::coefficients, lp + 1.0);
+            f.record(sampling::ordinate::psidenominator, terms);
+            EXPECT_THROW(f.record(sampling::ordinate::joint, terms), std::logic_error);
+        },
+        [&](zelreg& z) {
+            calls.push_back("result");
+            EXPECT_EQ(z.beta.n_cols, static_cast<arma::uword>(m));
+            EXPECT_TRUE(ISNAN(z.nse));
+        });
+    EXPECT_EQ(calls, (std::vector<std::string>{"means", "ordinates", "result"}));
+    const arma::mat& H = f.ordinatematrix();
+    ASSERT_EQ(H.n_rows, 3u);
+    arma::rowvec w;
+    EXPECT_EQ(r.pdfs2, pdfavg_(lp, w));
+    EXPECT_TRUE(arma::approx_equal(H.row(1), w, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(H.row(2), terms, "absdiff", 0.0));
+    EXPECT_EQ(r.nse, margmhnse_(H, arma::Col<int>{1, 1, -1}, sampling::nselags));
+    EXPECT_NE(r.nse, margnse_(H, sampling::nselags));
 }

@@ -177,6 +177,15 @@ void frame::drawsmoothness(const arma::Col<double>& beta) {
                       nu1, d1, lam);
 }
 
+void frame::drawsmoothness(const arma::Col<double>& beta, double s2) {
+    arma::Col<double> scaled(L, arma::fill::zeros);
+    nu1.zeros(L);
+    d1.zeros(L);
+    lamst = lamstgen_(beta, prior.beta0ls, prior.cholA0invls, prior.kf, a0, b0, L,
+                      prior.lamc * s2, nu1, d1, scaled);
+    lam = lamst / prior.lamc;
+}
+
 void frame::keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale) {
     korvel::detail::pollinterrupt();
     sampling::keep(g, n0, betastore, beta, scalestore, scale, lamstore, lam, lamststore, lamst,

@@ -263,6 +263,11 @@ public:
     arma::Col<double> startdraw(const cross& c, int n, arma::Col<double>& beta) const;
     // lamst, lam, nu1, d1 from lamstgen_ given beta (one gamma per block).
     void drawsmoothness(const arma::Col<double>& beta);
+    // The same given the joint draw (beta, s2) of a prior covariance scaled by
+    // s2: lamst_j ~ Gamma((k_j + a0_j)/2, rate (Q_j/(s2 lamc_j) + b0_j)/2),
+    // Q_j = |R_j (beta_j - b0_j)|^2, which is lamstgen_ with the divisors
+    // s2 lamc_j; lam_j = lamst_j / lamc_j.
+    void drawsmoothness(const arma::Col<double>& beta, double s2);
     // Column g - n0 of the stores when g >= n0.  Every main-run sweep ends
     // here, so this is also where R's interrupt is polled.
     void keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale);

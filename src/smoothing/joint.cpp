@@ -17,20 +17,6 @@ namespace smoothing {
 namespace {
 const int jointprintevery = 15000;  // sweeps between progress blocks
 
-// Smoothness step given the joint draw (beta, s2): with the prior covariance
-// scaled by s2, lamst_j ~ Gamma((k_j + a0_j)/2, rate (Q_j/(s2 lamc_j) + b0_j)/2),
-// Q_j = |R_j (beta_j - b0_j)|^2, which is lamstgen_ with the divisors
-// s2 lamc_j; lam_j = lamst_j / lamc_j.
-void jointsmoothness(sampling::frame& f, const priorblocks& b,
-                     const arma::Col<double>& beta, double s2) {
-    arma::Col<double> scaled(f.L, arma::fill::zeros);
-    f.nu1.zeros(f.L);
-    f.d1.zeros(f.L);
-    f.lamst = lamstgen_(beta, b.beta0ls, b.chol, b.kf, f.a0, f.b0, f.L, b.lamc * s2, f.nu1,
-                        f.d1, scaled);
-    f.lam = f.lamst / b.lamc;
-}
-
 // The ledger of a joint run: the smoothness ordinate; those of s2 and beta
 // are exact.
 const std::vector<sampling::ordinate> jointordinates = {sampling::ordinate::smoothness};
@@ -38,15 +24,15 @@ const std::vector<sampling::ordinate> jointordinates = {sampling::ordinate::smoo
 // The whole run; returns the members of fill, s2, loglik, priorbeta, priors2,
 // pdflam, pdfs2, pdfb and nse.  The caller adds the smoothness priors and
 // logmarg.
-zelreg jointrun(sampling::frame& f, const priorblocks& b, const arma::Col<double>& y,
-                const arma::Mat<double>& X, const arma::Col<double>& beta0r_) {
+zelreg jointrun(sampling::frame& f, const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& beta0r_) {
     const int n = static_cast<int>(y.n_elem);
     const sampling::cross c = sampling::crossprod(X, y);
     arma::Col<double> beta, s2(1);
     for (int g = 0; g < f.n0 + f.m; ++g) {
         f.setprior();
         f.startdraw(c, n, beta, s2(0));  // the joint conjugate draw, flag 0
-        jointsmoothness(f, b, beta, s2(0));
+        f.drawsmoothness(beta, s2(0));
         if (sampling::report(g, jointprintevery)) {
             f.printsweep(g, "s2", s2);
             sampling::print(sampling::asterisks);
@@ -139,8 +125,7 @@ zelreg gaussregclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double
     sampling::frame f(sampling::settings(
         who, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, n0, m,
         1, smoothing::jointordinates));
-    const smoothing::priorblocks b{beta0ls, cholA0invls, kf, lamc};
-    zelreg r = smoothing::jointrun(f, b, y, X, beta0r_);
+    zelreg r = smoothing::jointrun(f, y, X, beta0r_);
     r.priorlam = f.priorlam();
     r.logmarg = sampling::logmarginal({r.priorbeta, r.priors2, r.priorlam, r.loglik},
                                        {r.pdfs2, r.pdfb, r.pdflam});
@@ -158,7 +143,7 @@ zelreg gaussregclam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double
     sampling::frame f(sampling::settings(
         who, {beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, lam0.head(2), lamsd.head(2), b.lamc},
         s2mean, s2sd, n0, m, 1, smoothing::jointordinates));
-    zelreg r = smoothing::jointrun(f, b, y, X, beta0r_);
+    zelreg r = smoothing::jointrun(f, y, X, beta0r_);
     smoothing::filltwoblocks(r, f, lam0, lamsd);
     r.logmarg = sampling::logmarginal({r.priorbeta, r.priors2, r.priorlam0, r.priorlam1, r.loglik},
                                        {r.pdfs2, r.pdfb, r.pdflam});

@@ -12,7 +12,6 @@
 #include "blocks/likelihoods.cpp"
 #include "blocks/mh.cpp"
 #include "blocks/panel.cpp"
-#include "blocks/sampling.cpp"
 #include "blocks/scales.cpp"
 #include "blocks/tobit.cpp"
 #include "blocks/tweights.cpp"

@@ -3,11 +3,8 @@
 // files' file-local helpers share one anonymous namespace, so a helper's name
 // must be unique within the folder.
 #include "smoothing/binary.cpp"
-#include "smoothing/crossproducts.cpp"
-#include "smoothing/frame.cpp"
 #include "smoothing/gaussian.cpp"
 #include "smoothing/joint.cpp"
-#include "smoothing/parts.cpp"
 #include "smoothing/student.cpp"
 #include "smoothing/studentls.cpp"
 #include "smoothing/studentmh.cpp"

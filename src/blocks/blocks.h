@@ -11,6 +11,7 @@
 
 #include "toolkit/toolkit.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ arma::Col<double> betareggen_(arma::Col<double> y, int n, arma::Mat<double> X, i
                               arma::Mat<double> B0inv, arma::Col<double> betastar,
                               int flag, arma::Col<double>& b1, arma::Mat<double>& B1,
                               arma::Mat<double>& B1inv, double& ordinate);
+
+// The coefficient draw b1 + R'z with R'R = B1 from k standard normals
+// (rndmvn_); a count k other than the number of coefficients is refused
+// before any draw: "who: k must equal the number of coefficients (<n>), got <k>".
+namespace coefficients {
+arma::Col<double> covariancedraw(const std::string& who, const arma::Col<double>& b1,
+                                 const arma::Mat<double>& B1, int k);
+}  // namespace coefficients
 
 // Cross-product form on X'y and X'X.
 arma::Mat<double> betaregupdate1_(arma::Col<double> Xty, int n, arma::Mat<double> XtX,
@@ -91,19 +100,25 @@ double s2treggensn_(arma::Col<double> y, int n, arma::Mat<double> X, arma::Col<d
 // Student-t scale weights (returned as square roots) and grid draws of nu
 // ---------------------------------------------------------------------------
 
+// The helpers of these draws, shared with the seemingly-unrelated-regression
+// draws (parametric): checkdf refuses degrees of freedom that are not
+// positive and finite ("who: ..."); drawgrid draws nu from the grid with
+// probabilities proportional to prior_g exp(ll_g - max ll), ll_g =
+// loglik(grid_g), and writes the normalised probabilities to prob.
+namespace studentt {
+void checkdf(const char* who, double nu);
+double drawgrid(const char* who, const arma::Col<double>& grid, const arma::Col<double>& prior,
+                const std::function<double(double)>& loglik, arma::Col<double>& prob);
+}  // namespace studentt
+
 arma::Col<double> lamreggen_(arma::Col<double> y, int n, arma::Mat<double> X,
                              arma::Col<double> beta, double s2, double nu);
-arma::Col<double> lamsuregen_(arma::Col<double> y, int n, int m, arma::Col<double> mu,
-                              arma::Mat<double> Omega, double nu);
 double nureggen_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
                  double s2, arma::Col<double> grid, arma::Col<double> prior,
                  arma::Col<double>& prob);
 double nubinreggen_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
                     arma::Col<double> grid, arma::Col<double> prior,
                     arma::Col<double>& prob);
-double nusuregen_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
-                  arma::Col<double> beta, arma::Mat<double> Omega, arma::Col<double> grid,
-                  arma::Col<double> prior, arma::Col<double>& prob);
 
 // ---------------------------------------------------------------------------
 // Log-likelihoods of the regression models
@@ -369,69 +384,5 @@ double likttyperddh_(arma::field<arma::Col<double> > Y, arma::field<arma::Mat<do
                      arma::Col<double> q, double nu);
 arma::field<arma::Col<double> > fieldBinvfieldb0(arma::field<arma::Mat<double> > B,
                                                  arma::field<arma::Col<double> > b0);
-
-// ---------------------------------------------------------------------------
-// The run layer every sampler uses: run lengths, RNG scope, progress lines
-// ---------------------------------------------------------------------------
-
-#include <string>
-
-namespace sampling {
-// Lags of the numerical standard error of a log marginal likelihood.
-constexpr int nselags = 20;
-// Refuses a run before its first draw ("who: ..."): a negative burnin, a
-// negative ndraws or, for a run with a numerical standard error (nse), one of
-// nselags or fewer, and burnin + ndraws beyond the range of int.
-void checkrun(const std::string& who, int burnin, int ndraws, bool nse = true);
-// The run of a sampler: its lengths checked by checkrun, then every draw of
-// the run inside one RNG scope (rng::enterscope), closed when the run ends.
-class run {
-public:
-    run(const std::string& who, int burnin, int ndraws, bool nse = true);
-    ~run();
-    run(const run&) = delete;
-    run& operator=(const run&) = delete;
-};
-// True after sweep g (counted from 0) when (g + 1) / interval is a whole
-// number; never for interval 0.
-bool report(int g, double interval);
-// The store column of sweep g (counted from 0) of a run with burnin burn-in
-// sweeps: true, with j = g - burnin, once the sweep is past burn-in.
-bool kept(int g, int burnin, arma::uword& j);
-// One draw into column j of its store: a vector into the column, a number
-// into row 0 (the one row of a row of draws).
-inline void putdraw(arma::uword j, arma::Mat<double>& store, const arma::Col<double>& draw) {
-    store.col(j) = draw;
-}
-inline void putdraw(arma::uword j, arma::Mat<double>& store, double draw) { store(0, j) = draw; }
-inline void putdraws(arma::uword) {}
-template <class Draw, class... Rest>
-void putdraws(arma::uword j, arma::Mat<double>& store, const Draw& draw, Rest&&... rest) {
-    putdraw(j, store, draw);
-    putdraws(j, rest...);
-}
-// The coefficient draw b1 + R'z with R'R = B1 from k standard normals
-// (rndmvn_); a count k other than the number of coefficients is refused
-// before any draw: "who: k must equal the number of coefficients (<n>), got <k>".
-arma::Col<double> covariancedraw(const std::string& who, const arma::Col<double>& b1,
-                                 const arma::Mat<double>& B1, int k);
-// The draws of sweep g: keep(g, burnin, store1, draw1, store2, draw2, ...)
-// puts every draw into column g - burnin of its store once the sweep is past
-// burn-in, and stores nothing before.
-template <class... Pairs>
-void keep(int g, int burnin, Pairs&&... pairs) {
-    arma::uword j;
-    if (kept(g, burnin, j)) putdraws(j, pairs...);
-}
-// Progress lines on R's console, each ending with std::endl.
-extern const char* const asterisks;  // "****************"
-// "this is g" directly followed by g + 1.
-void printg(int g);
-void print(const std::string& line);
-// A label line, then the value (a vector transposed to one row, which
-// Armadillo ends with its own line break, so an empty line follows).
-void print(const std::string& label, double value);
-void print(const std::string& label, const arma::Col<double>& value);
-}  // namespace sampling
 
 #endif

@@ -31,7 +31,7 @@ double logordinate(int flag, const arma::Col<double>& betastar, const arma::Col<
 
 }  // namespace
 
-namespace sampling {
+namespace coefficients {
 
 arma::Col<double> covariancedraw(const std::string& who, const arma::Col<double>& b1,
                                  const arma::Mat<double>& B1, int k) {
@@ -41,7 +41,7 @@ arma::Col<double> covariancedraw(const std::string& who, const arma::Col<double>
     return rndmvn_(b1, B1);
 }
 
-}  // namespace sampling
+}  // namespace coefficients
 
 arma::Mat<double> betaregupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int k,
                                  double s2, arma::Col<double> B0invb0,
@@ -79,7 +79,7 @@ arma::Col<double> betareggen1_(arma::Col<double> Xty, int n, arma::Mat<double> X
                                arma::Mat<double>& B1inv, double& ordinate) {
     B1inv = betaregupdate1_(std::move(Xty), n, std::move(XtX), k, s2, std::move(B0invb0),
                             std::move(B0inv), b1, B1);
-    arma::Col<double> draw = sampling::covariancedraw("betareggen1_", b1, B1, k);
+    arma::Col<double> draw = coefficients::covariancedraw("betareggen1_", b1, B1, k);
     ordinate = logordinate(flag, betastar, b1, B1inv);
     return draw;
 }
@@ -105,7 +105,7 @@ arma::Col<double> betareggen_(arma::Col<double> y0, arma::Col<double> y1,
                               arma::Mat<double>& B1inv, double& ordinate) {
     B1inv = betaregupdate_(std::move(y0), std::move(y1), std::move(X0), std::move(X1), s20,
                            s21, std::move(B0invb0), std::move(B0inv), b1, B1);
-    arma::Col<double> draw = sampling::covariancedraw("betareggen_", b1, B1, k);
+    arma::Col<double> draw = coefficients::covariancedraw("betareggen_", b1, B1, k);
     ordinate = logordinate(flag, betastar, b1, B1inv);
     return draw;
 }

@@ -2,14 +2,13 @@
 // draws and the draws of the degrees of freedom from a grid.
 #include "blocks/blocks.h"
 #include "distributions/distributions.h"
-#include "parametric/parametric.h"
 
 #include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
-namespace {
+namespace studentt {
 
 void checkdf(const char* who, double nu) {
     if (!(nu > 0.0) || !std::isfinite(nu))
@@ -17,8 +16,6 @@ void checkdf(const char* who, double nu) {
                                     ": the degrees of freedom must be positive and finite");
 }
 
-// Draws nu from the grid with probabilities proportional to
-// prior_g exp(ll_g - max ll); writes the normalised probabilities to prob.
 double drawgrid(const char* who, const arma::Col<double>& grid, const arma::Col<double>& prior,
                 const std::function<double(double)>& loglik, arma::Col<double>& prob) {
     const arma::uword G = grid.n_elem;
@@ -41,11 +38,11 @@ double drawgrid(const char* who, const arma::Col<double>& grid, const arma::Col<
     return grid(positive(positive.n_elem - 1));
 }
 
-}  // namespace
+}  // namespace studentt
 
 arma::Col<double> lamreggen_(arma::Col<double> y, int n, arma::Mat<double> X,
                              arma::Col<double> beta, double s2, double nu) {
-    checkdf("lamreggen_", nu);
+    studentt::checkdf("lamreggen_", nu);
     arma::Col<double> e = y - X * beta;
     arma::Col<double> q = e % e / s2 + nu;
     arma::Col<double> v = rndc_(n, nu + 1.0);
@@ -54,35 +51,16 @@ arma::Col<double> lamreggen_(arma::Col<double> y, int n, arma::Mat<double> X,
     return arma::sqrt(lambda);
 }
 
-arma::Col<double> lamsuregen_(arma::Col<double> y, int n, int m, arma::Col<double> mu,
-                              arma::Mat<double> Omega, double nu) {
-    checkdf("lamsuregen_", nu);
-    arma::Col<double> e = y - mu;
-    arma::Mat<double> E = vectomatbycol_(e, m);
-    arma::Row<double> quad = arma::sum(E % (Omega * E), 0);
-    arma::Col<double> q = quad.t() + nu;
-    arma::Col<double> v = rndc_(n, m + nu);
-    arma::Col<double> lambda = v / q;
-    return arma::sqrt(lambda);
-}
-
 double nureggen_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
                  double s2, arma::Col<double> grid, arma::Col<double> prior,
                  arma::Col<double>& prob) {
-    return drawgrid("nureggen_", grid, prior,
+    return studentt::drawgrid("nureggen_", grid, prior,
                     [&](double nu) { return likregt_(y, X, beta, s2, nu); }, prob);
 }
 
 double nubinreggen_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta,
                     arma::Col<double> grid, arma::Col<double> prior,
                     arma::Col<double>& prob) {
-    return drawgrid("nubinreggen_", grid, prior,
+    return studentt::drawgrid("nubinreggen_", grid, prior,
                     [&](double nu) { return likbinregt_(y, X, beta, nu); }, prob);
-}
-
-double nusuregen_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
-                  arma::Col<double> beta, arma::Mat<double> Omega, arma::Col<double> grid,
-                  arma::Col<double> prior, arma::Col<double>& prob) {
-    return drawgrid("nusuregen_", grid, prior,
-                    [&](double nu) { return liksuret_(y, n, m, X, beta, Omega, nu); }, prob);
 }

@@ -57,13 +57,13 @@ arma::Mat<double> addprecision(const std::string& who, const arma::Mat<double>& 
 
 // What both additive samplers share: the design, the data as one part, the
 // frame (prior N(b0, B0) in precision form, the draw stores of beta and of
-// nscale variances, the ordinate matrix of nordinates rows, the posterior
-// means), the gamma prior of alpha, the current coefficients and the alpha
+// `scales` variances, the ordinate ledger, the posterior means), the gamma
+// prior of alpha, the current coefficients and the alpha
 // store.  Every setting is checked before the first draw.
 struct addrun {
     arma::Mat<double> Xadd;
-    smoothing::frame f;
-    std::vector<smoothing::datapart> parts;
+    sampling::frame f;
+    std::vector<sampling::datapart> parts;
     double aalpha = NA_REAL, balpha = NA_REAL;
     arma::Col<double> beta;
     arma::Row<double> alphastore;
@@ -73,18 +73,20 @@ struct addrun {
            const arma::Mat<double>& X, const arma::Col<int>& nknots,
            const arma::Col<int>& quantflag, const arma::Col<double>& b0,
            const arma::Mat<double>& B0, double s2mean, double s2sd, double alphamean,
-           double alphasd, int burnin, int ndraws, int nscale, int nordinates)
+           double alphasd, int burnin, int ndraws, int scales,
+           std::vector<sampling::ordinate> ordinates)
         : Xadd(adddesign(who, y, W, X, nknots, quantflag, b0, B0)),
-          f(who, b0, arma::field<arma::Col<double> >(), addprecision(who, B0),
-            arma::field<arma::Mat<double> >(), arma::Col<int>(), s2mean, s2sd,
-            arma::Col<double>(), arma::Col<double>(), arma::Col<double>(), burnin, ndraws,
-            nscale, nordinates) {
+          f(sampling::settings(who,
+                               {b0, arma::field<arma::Col<double> >(), addprecision(who, B0),
+                                arma::field<arma::Mat<double> >(), arma::Col<int>(),
+                                arma::Col<double>(), arma::Col<double>(), arma::Col<double>()},
+                               s2mean, s2sd, burnin, ndraws, scales, std::move(ordinates))) {
         dpm::alphaprior(alphamean, alphasd, who, aalpha, balpha);
-        parts = smoothing::makeparts(y, Xadd);
+        parts = sampling::makeparts(y, Xadd);
         alphastore.zeros(ndraws);
     }
 
-    smoothing::datapart& part() { return parts[0]; }
+    sampling::datapart& part() { return parts[0]; }
 
     // Least-squares start: beta solves (Xadd'Xadd) beta = Xadd'y, which needs
     // design columns of full rank.
@@ -123,15 +125,15 @@ void addprintsweep(int g, const arma::Col<double>& beta, const Mix& mix) {
 // of ndraws sweeps continuing the chain, with the variance fixed: returns
 // the log of the mean over its sweeps of exp(lb) fa, the joint ordinate of
 // (beta, alpha) at (beta*, alpha*), lb the log normal full-conditional
-// ordinate of beta; the weights go to row `row` of the ordinate matrix.
+// ordinate of beta; the weights go to the joint slot of the ledger.
 template <class Mix>
-double addchain(addrun& a, Mix& mix, int row) {
-    smoothing::datapart& part = a.part();
-    smoothing::frame& f = a.f;
+double addchain(addrun& a, Mix& mix) {
+    sampling::datapart& part = a.part();
+    sampling::frame& f = a.f;
     double unused = 0.0;
     for (int g = 0; g < f.n0 + f.m; ++g) {
         mix.steps(part, a.aalpha, a.balpha, 0, 0.0);
-        a.beta = smoothing::partsbeta(a.parts, {mix.variance()}, f, f.betastar, 0, unused);
+        a.beta = sampling::partsbeta(a.parts, {mix.variance()}, f, f.betastar, 0, unused);
         mix.variancestep(part, a.beta, f);
         if (sampling::report(g, addprintevery)) addprintsweep(g, a.beta, mix);
         f.keep(g, a.beta, mix.scale());
@@ -146,10 +148,10 @@ double addchain(addrun& a, Mix& mix, int row) {
     a.alphastar = arma::mean(a.alphastore);
     mix.fix(f);
 
-    return f.reducedrun(row, [&](int r) {
+    return f.reducedrun(sampling::ordinate::joint, [&](int r) {
         const double fa = mix.steps(part, a.aalpha, a.balpha, 1, a.alphastar);
         double lb = 0.0;
-        a.beta = smoothing::partsbeta(a.parts, {mix.variance()}, f, f.betastar, 1, lb);
+        a.beta = sampling::partsbeta(a.parts, {mix.variance()}, f, f.betastar, 1, lb);
         if (sampling::report(r, addprintevery)) {
             sampling::print("this is g in reduced run" + std::to_string(r + 1));
             sampling::print("this is pdfb", lb);
@@ -183,19 +185,19 @@ zelreg addresult(const addrun& a, double loglik, double pdfb) {
 class addscale {
 public:
     addscale(double nu, double s2, int m) : nu_(nu), s2_(s2), nu1store(m), d1store(m) {}
-    void start(const smoothing::datapart& part, const arma::Col<double>& beta) {
-        smoothing::fitted(part, beta, mix_.m);
+    void start(const sampling::datapart& part, const arma::Col<double>& beta) {
+        sampling::fitted(part, beta, mix_.m);
         mix_.clusters = dpscale::allocation(part.y.n_elem, 1.0);  // one cluster of every observation
     }
-    double steps(smoothing::datapart& part, double aalpha, double balpha, int flag, double astar) {
+    double steps(sampling::datapart& part, double aalpha, double balpha, int flag, double astar) {
         return dpm::scalesteps(part, mix_, s2_, nu_, aalpha, balpha, flag, astar);
     }
     double variance() const { return s2_; }
     // s2 from its inverse-gamma full conditional given the weighted residuals;
     // nu1 and d1 of that conditional are kept for the ordinate of s2*.
-    void variancestep(const smoothing::datapart& part, const arma::Col<double>& beta,
-                      const smoothing::frame& f) {
-        s2_ = s2reggen_(smoothing::ssr(part, beta), static_cast<int>(part.y.n_elem), f.nu0, f.d0,
+    void variancestep(const sampling::datapart& part, const arma::Col<double>& beta,
+                      const sampling::frame& f) {
+        s2_ = s2reggen_(sampling::ssr(part, beta), static_cast<int>(part.y.n_elem), f.nu0, f.d0,
                         nu1_, d1_);
     }
     arma::Col<double> scale() const { return {s2_}; }
@@ -203,11 +205,11 @@ public:
         nu1store(j) = nu1_;
         d1store(j) = d1_;
     }
-    void fix(const smoothing::frame& f) { s2_ = f.scalestar(0); }
+    void fix(const sampling::frame& f) { s2_ = f.scalestar(0); }
     void printvariance() const { sampling::print("this is s2", s2_); }
     double alpha() const { return mix_.alpha; }
     arma::uword clusters() const { return mix_.clusters.counts.n_elem; }
-    void carry(const smoothing::datapart& part, const arma::Col<double>& beta) {
+    void carry(const sampling::datapart& part, const arma::Col<double>& beta) {
         dpm::scalecarry(part, mix_, beta);
     }
 
@@ -235,27 +237,27 @@ public:
     }
     // A pair of its own for every observation from the base measure: n
     // inverse-gamma variances, then n normals z, mu_i = sqrt(s2_i kappa) z_i.
-    void start(const smoothing::datapart& part, const arma::Col<double>& beta) {
+    void start(const sampling::datapart& part, const arma::Col<double>& beta) {
         const int n = static_cast<int>(part.y.n_elem);
         const arma::Col<double> s2 = rndig_(n, mix_.nu0 / 2.0, mix_.delta0 / 2.0);
         const arma::Col<double> z = rndn_(n);
         mix_.theta = arma::join_rows(arma::sqrt(s2 * mix_.kappa) % z, s2);
-        smoothing::fitted(part, beta, mix_.m);
+        sampling::fitted(part, beta, mix_.m);
     }
-    double steps(smoothing::datapart& part, double aalpha, double balpha, int flag, double astar) {
+    double steps(sampling::datapart& part, double aalpha, double balpha, int flag, double astar) {
         return dpm::meanvarsteps(part, mix_, aalpha, balpha, flag, astar);
     }
     // The steps standardise every observation: the coefficient step gets 1.
     double variance() const { return 1.0; }
-    void variancestep(const smoothing::datapart&, const arma::Col<double>&,
-                      const smoothing::frame&) {}
+    void variancestep(const sampling::datapart&, const arma::Col<double>&,
+                      const sampling::frame&) {}
     arma::Col<double> scale() const { return arma::Col<double>(); }
     void keep(arma::uword) {}
-    void fix(const smoothing::frame&) {}
+    void fix(const sampling::frame&) {}
     void printvariance() const {}
     double alpha() const { return mix_.alpha; }
     arma::uword clusters() const { return mix_.counts.n_elem; }
-    void carry(const smoothing::datapart& part, const arma::Col<double>& beta) {
+    void carry(const sampling::datapart& part, const arma::Col<double>& beta) {
         dpm::meanvarcarry(part, mix_, beta);
     }
 
@@ -269,9 +271,9 @@ zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<doubl
                        arma::Col<int> nknots, arma::Col<int> quantflag, double nu,
                        arma::Col<double> b0, arma::Mat<double> B0, double s2mean, double s2sd,
                        double alphamean, double alphasd, int burnin, int ndraws) {
-    smoothing::checknu(nu, scalewho);
+    sampling::checknu(nu, scalewho);
     addrun a(scalewho, y, W, X, nknots, quantflag, b0, B0, s2mean, s2sd, alphamean, alphasd,
-             burnin, ndraws, 1, 2);
+             burnin, ndraws, 1, {sampling::ordinate::scale, sampling::ordinate::joint});
     const arma::uword n = y.n_elem, k = a.Xadd.n_cols;
     if (n <= k)
         throw std::invalid_argument(std::string(scalewho) +
@@ -285,10 +287,10 @@ zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<doubl
     addscale mix(nu, arma::dot(e, e) / static_cast<double>(n - k), ndraws);
     mix.start(a.part(), a.beta);
 
-    // Chain; the reduced run holds s2 at s2* (row 1 of the ordinate matrix).
-    const double pdfb = addchain(a, mix, 1);
+    // Chain; the reduced run holds s2 at s2*.
+    const double pdfb = addchain(a, mix);
     const double s2star = a.f.scalestar(0);
-    const double pdfs2 = a.f.average(0, mix.ordinates(s2star));
+    const double pdfs2 = a.f.average(sampling::ordinate::scale, mix.ordinates(s2star));
 
     // Likelihood at the posterior means, the mixture integrated out.
     const double loglik =
@@ -298,7 +300,7 @@ zelreg bayesadddpmreg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat<doubl
     r.priors2 = a.f.priorscale(s2star);
     r.pdfs2 = pdfs2;
     r.logmarg =
-        smoothing::logmarginal({r.loglik, r.priorbeta, r.priors2, r.prioralpha}, {r.pdfb, r.pdfs2});
+        sampling::logmarginal({r.loglik, r.priorbeta, r.priors2, r.prioralpha}, {r.pdfb, r.pdfs2});
     return r;
 }
 
@@ -309,21 +311,21 @@ zelreg bayesadddpmmuis2ireg_(arma::Col<double> y, arma::Mat<double> W, arma::Mat
                              int burnin, int ndraws) {
     dpm::checkkappa(kappa, meanvarwho);
     addrun a(meanvarwho, y, W, X, nknots, quantflag, b0, B0, s2mean, s2sd, alphamean, alphasd,
-             burnin, ndraws, 0, 1);
+             burnin, ndraws, 0, {sampling::ordinate::joint});
 
     // Start: least squares, a pair of its own for every observation.
     a.leastsquares(meanvarwho);
     addmeanvar mix(kappa, a.f.nu0, a.f.d0);
     mix.start(a.part(), a.beta);
 
-    // Chain (the joint ordinate is the one row of the ordinate matrix); the
+    // Chain (the joint ordinate is the one slot of the ledger); the
     // likelihood over one ordering per kept draw.
-    const double pdfb = addchain(a, mix, 0);
+    const double pdfb = addchain(a, mix);
     const double loglik = dpm::mixloglik([&] {
         return likdp3muis2i_(y, a.Xadd * a.f.betastar, a.alphastar, kappa, a.f.nu0, a.f.d0,
                              ndraws);
     });
     zelreg r = addresult(a, loglik, pdfb);
-    r.logmarg = smoothing::logmarginal({r.loglik, r.priorbeta, r.prioralpha}, {r.pdfb});
+    r.logmarg = sampling::logmarginal({r.loglik, r.priorbeta, r.prioralpha}, {r.pdfb});
     return r;
 }

@@ -26,14 +26,15 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
                            double alphasd, double nu, int burnin, int ndraws,
                            double& ordjoint) {
     // Every setting is checked before the first draw.
-    smoothing::checkdata(y, X, beta0r_, dpmwho);
-    smoothing::checksplit(nsplit, y.n_elem, dpmwho);
+    sampling::checkdata(y, X, beta0r_, dpmwho);
+    sampling::checksplit(nsplit, y.n_elem, dpmwho);
     double aalpha = 0.0, balpha = 0.0;
     dpm::alphaprior(alphamean, alphasd, nu, dpmwho, aalpha, balpha);
-    smoothing::frame f(dpmwho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                       lamc, burnin, ndraws, 2, 3);
-    const smoothing::cross whole = smoothing::crossprod(X, y);
-    std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
+    sampling::frame f(sampling::settings(
+        dpmwho, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, burnin,
+        ndraws, 2, dpm::scaleordinates));
+    const sampling::cross whole = sampling::crossprod(X, y);
+    std::vector<sampling::datapart> parts = sampling::makeparts(y, X, nsplit);
     X.reset();  // the parts hold the rows from here on
 
     dpm::scalelines lines;
@@ -56,7 +57,7 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
     };
     zelreg r = dpm::scalerun(f, whole, static_cast<int>(y.n_elem), parts, nu, aalpha, balpha,
                              dpmorderings, lines, ordjoint);
-    r.logmarg = smoothing::logmarginal(
+    r.logmarg = sampling::logmarginal(
         {r.loglik, r.priorbeta, r.priorlam, r.priortau2, r.prioralpha},
         {r.pdflam, r.pdftau2, ordjoint});
     return r;

@@ -7,7 +7,7 @@
 
 #include "blocks/blocks.h"
 #include "dpm/dpm.h"
-#include "smoothing/internal.h"
+#include "mcmc/mcmc.h"
 
 #include <functional>
 #include <string>
@@ -32,11 +32,11 @@ struct scalemix {
 // balpha) (with flag 1 its full-conditional density at astar is returned,
 // else 0), then the part's weights sqrt(lambda_i) and weighted
 // cross-products.
-double scalesteps(smoothing::datapart& part, scalemix& mix, double tau2, double nu, double aalpha,
+double scalesteps(sampling::datapart& part, scalemix& mix, double tau2, double nu, double aalpha,
                   double balpha, int flag, double astar);
 // Carry-over to the next sweep: fitted values at beta; the next allocation
 // starts from this sweep's clusters.
-void scalecarry(const smoothing::datapart& part, scalemix& mix, const arma::Col<double>& beta);
+void scalecarry(const sampling::datapart& part, scalemix& mix, const arma::Col<double>& beta);
 
 // ---------------------------------------------------------------------------
 // Pieces both mixture samplers share
@@ -56,13 +56,8 @@ void alphaprior(double alphamean, double alphasd, const std::string& who, double
 // with the mixtures integrated out: the likdp3_ estimates of every part in
 // order over `orderings` random orderings (ordering r of each part paired),
 // summed and averaged by pdfavg_; between its progress lines.
-double mixloglik(const std::vector<smoothing::datapart>& parts, const smoothing::frame& f,
+double mixloglik(const std::vector<sampling::datapart>& parts, const sampling::frame& f,
                  const arma::Col<double>& alphastar, double nu, int orderings);
-
-// The result members of a mixture run but logmarg: fillt, loglik, priorbeta,
-// priorlam, priortau2, prioralpha, pdflam, pdftau2, pdfb and nse.
-zelreg scaleresult(const smoothing::frame& f, double nu, double loglik, double prioralpha,
-                   double pdflam, double pdftau2, double pdfb);
 
 // The progress lines a scale-mixture run takes from its sampler, each between
 // the run's own lines: after the frame's sweep lines (every part's mixture),
@@ -77,16 +72,23 @@ struct scalelines {
     std::function<void(const arma::Col<double>&)> reduced2;
 };
 
+// The ledger of a scale-mixture run: the smoothness ordinate from the main
+// run, the scale ordinate and the joint ordinate of the concentrations and
+// beta from the two reduced runs.
+extern const std::vector<sampling::ordinate> scaleordinates;
+
 // The whole run of a scale-mixture sampler on the given parts, each with its
 // own mixture, scale and concentration: the start draw on the cross-products
 // whole of all n rows (one cluster per part), the main run (mixture steps,
 // the frame's sweep), the smoothness ordinate, a reduced run for the scale
-// ordinate (row 1 of H) and one with the scales at their means for the joint
-// ordinate ordjoint of the concentrations and beta (row 2), the likelihood
-// over `orderings` orderings per part; progress every 1,000 sweeps.  Returns
-// the members of scaleresult; the caller adds logmarg.
-zelreg scalerun(smoothing::frame& f, const smoothing::cross& whole, int n,
-                std::vector<smoothing::datapart>& parts, double nu, double aalpha, double balpha,
+// ordinate (slot scale of f's ledger) and one with the scales at their means
+// for the joint ordinate ordjoint of the concentrations and beta (slot
+// joint), the likelihood over `orderings` orderings per part; progress every
+// 1,000 sweeps.  Returns the members of fill and fillt, loglik, priorbeta,
+// priorlam, priortau2, prioralpha, pdflam, pdftau2, pdfb and nse; the caller
+// adds logmarg.
+zelreg scalerun(sampling::frame& f, const sampling::cross& whole, int n,
+                std::vector<sampling::datapart>& parts, double nu, double aalpha, double balpha,
                 int orderings, const scalelines& lines, double& ordjoint);
 
 // ---------------------------------------------------------------------------
@@ -118,11 +120,11 @@ void checkkappa(double kappa, const std::string& who);
 // full-conditional density at astar is returned, else 0), then the part's
 // standardised data ((y_i - mu_i)/sd_i, x_i/sd_i) as cross-products in part.c,
 // whose error variance is 1.
-double meanvarsteps(smoothing::datapart& part, meanvarmix& mix, double aalpha, double balpha,
+double meanvarsteps(sampling::datapart& part, meanvarmix& mix, double aalpha, double balpha,
                     int flag, double astar);
 // Carry-over to the next sweep: fitted values at beta; the next allocation
 // starts from this sweep's pairs.
-void meanvarcarry(const smoothing::datapart& part, meanvarmix& mix, const arma::Col<double>& beta);
+void meanvarcarry(const sampling::datapart& part, meanvarmix& mix, const arma::Col<double>& beta);
 
 // The likelihood lines around estimates() (one log-likelihood estimate per
 // random ordering), then the log of the mean of their exponentials.

@@ -1,8 +1,7 @@
 // The mixture steps the Dirichlet-process samplers share: one pass of the
 // scale mixture and of the mean-and-variance mixture on one part of the data
 // with their carry-over to the next sweep, the gamma prior of the
-// concentration, the likelihood with the mixture integrated out and the
-// result members of a scale-mixture run.
+// concentration and the likelihood with the mixture integrated out.
 #include "dpm/dpm.h"
 #include "dpm/internal.h"
 #include "blocks/blocks.h"
@@ -21,7 +20,7 @@ namespace dpm {
 // Scale-mixture steps of one part
 // ---------------------------------------------------------------------------
 
-double scalesteps(smoothing::datapart& part, scalemix& mix, double tau2, double nu, double aalpha,
+double scalesteps(sampling::datapart& part, scalemix& mix, double tau2, double nu, double aalpha,
                   double balpha, int flag, double astar) {
     dpscale::reallocate(mix.clusters, part.y, mix.m, tau2, nu, mix.alpha);
     dpscale::drawvalues(mix.clusters, nu, part.w);
@@ -29,12 +28,12 @@ double scalesteps(smoothing::datapart& part, scalemix& mix, double tau2, double 
     const double eta = dpscale::etadraw(n, mix.alpha);
     double ord = 0.0;
     mix.alpha = dpscale::alphadraw(n, K, eta, aalpha, balpha, flag, astar, ord);
-    part.c = smoothing::crossprod(part.bands, part.X, part.y, part.w);
+    part.c = sampling::crossprod(part.bands, part.X, part.y, part.w);
     return ord;
 }
 
-void scalecarry(const smoothing::datapart& part, scalemix& mix, const arma::Col<double>& beta) {
-    smoothing::fitted(part, beta, mix.m);
+void scalecarry(const sampling::datapart& part, scalemix& mix, const arma::Col<double>& beta) {
+    sampling::fitted(part, beta, mix.m);
 }
 
 // ---------------------------------------------------------------------------
@@ -43,8 +42,8 @@ void scalecarry(const smoothing::datapart& part, scalemix& mix, const arma::Col<
 
 void alphaprior(double alphamean, double alphasd, const std::string& who, double& aalpha,
                 double& balpha) {
-    smoothing::checkpositive(alphamean, "the prior mean alphamean", who);
-    smoothing::checkpositive(alphasd, "the prior standard deviation alphasd", who);
+    sampling::checkpositive(alphamean, "the prior mean alphamean", who);
+    sampling::checkpositive(alphasd, "the prior standard deviation alphasd", who);
     // paramg_ gives the (nu, delta) form: shape nu/2, rate delta/2.
     double nu = 0.0;
     balpha = paramg_(alphamean, alphasd, nu) * 0.5;
@@ -57,7 +56,7 @@ void alphaprior(double alphamean, double alphasd, const std::string& who, double
 void alphaprior(double alphamean, double alphasd, double nu, const std::string& who, double& aalpha,
                 double& balpha) {
     alphaprior(alphamean, alphasd, who, aalpha, balpha);
-    smoothing::checknu(nu, who);
+    sampling::checknu(nu, who);
 }
 
 double mixloglik(const std::function<arma::Row<double>()>& estimates) {
@@ -69,7 +68,7 @@ double mixloglik(const std::function<arma::Row<double>()>& estimates) {
     return pdfavg_(lk, w);
 }
 
-double mixloglik(const std::vector<smoothing::datapart>& parts, const smoothing::frame& f,
+double mixloglik(const std::vector<sampling::datapart>& parts, const sampling::frame& f,
                  const arma::Col<double>& alphastar, double nu, int orderings) {
     return mixloglik([&] {
         arma::Row<double> lk;
@@ -81,22 +80,6 @@ double mixloglik(const std::vector<smoothing::datapart>& parts, const smoothing:
         }
         return lk;
     });
-}
-
-zelreg scaleresult(const smoothing::frame& f, double nu, double loglik, double prioralpha,
-                   double pdflam, double pdftau2, double pdfb) {
-    zelreg r;
-    f.fillt(r, nu);
-    r.loglik = loglik;
-    r.priorbeta = f.priorbeta();
-    r.priorlam = f.priorlam();
-    r.priortau2 = f.priorscales();
-    r.prioralpha = prioralpha;
-    r.pdflam = pdflam;
-    r.pdftau2 = pdftau2;
-    r.pdfb = pdfb;
-    r.nse = f.nse();
-    return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -111,7 +94,7 @@ void checkkappa(double kappa, const std::string& who) {
                                     std::to_string(kappa));
 }
 
-double meanvarsteps(smoothing::datapart& part, meanvarmix& mix, double aalpha, double balpha,
+double meanvarsteps(sampling::datapart& part, meanvarmix& mix, double aalpha, double balpha,
                     int flag, double astar) {
     const arma::Col<double> e = sregdpmuis2igen_(part.y, mix.m, mix.theta, mix.kappa, mix.nu0,
                                                  mix.delta0, mix.alpha, mix.counts, mix.labels);
@@ -122,13 +105,13 @@ double meanvarsteps(smoothing::datapart& part, meanvarmix& mix, double aalpha, d
     double ord = 0.0;
     mix.alpha = alphadpmgen_(mix.thetai, mix.clusters, eta, aalpha, balpha, flag, astar, ord);
     // Standardised data: (y_i - mu_i) / sd_i and x_i / sd_i.
-    part.c = smoothing::crossprod(part.bands, part.X, arma::Col<double>(part.y - mix.thetai.col(0)),
+    part.c = sampling::crossprod(part.bands, part.X, arma::Col<double>(part.y - mix.thetai.col(0)),
                                   mix.invsd);
     return ord;
 }
 
-void meanvarcarry(const smoothing::datapart& part, meanvarmix& mix, const arma::Col<double>& beta) {
-    smoothing::fitted(part, beta, mix.m);
+void meanvarcarry(const sampling::datapart& part, meanvarmix& mix, const arma::Col<double>& beta) {
+    sampling::fitted(part, beta, mix.m);
     std::swap(mix.theta, mix.thetai);
 }
 

@@ -27,13 +27,14 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
                           arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
                           double alphasd, double nu, int burnin, int ndraws, double& ordjoint) {
     // Every setting is checked before the first draw.
-    smoothing::checkdata(y, X, beta0r_, onewho);
+    sampling::checkdata(y, X, beta0r_, onewho);
     double aalpha = 0.0, balpha = 0.0;
     dpm::alphaprior(alphamean, alphasd, nu, onewho, aalpha, balpha);
-    smoothing::frame f(onewho, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                       lamc, burnin, ndraws, 1, 3);
+    sampling::frame f(sampling::settings(
+        onewho, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, burnin,
+        ndraws, 1, dpm::scaleordinates));
     const int n = static_cast<int>(y.n_elem);
-    std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
+    std::vector<sampling::datapart> parts = sampling::makeparts(std::move(y), std::move(X));
 
     dpm::scalelines lines;
     lines.sweep = [](const std::vector<dpm::scalemix>& mix) {
@@ -47,7 +48,7 @@ zelreg dpmregnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
     lines.reduced2 = [](const arma::Col<double>& fa) { sampling::print("this is pdfalph", fa(0)); };
     zelreg r = dpm::scalerun(f, parts[0].c, n, parts, nu, aalpha, balpha, oneorderings, lines,
                              ordjoint);
-    r.logmarg = smoothing::logmarginal(
+    r.logmarg = sampling::logmarginal(
         {r.loglik, r.priorbeta, r.priorlam, r.prioralpha, r.priortau2},
         {r.pdflam, r.pdftau2, ordjoint});
     return r;

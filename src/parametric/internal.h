@@ -6,6 +6,7 @@
 #define KORVEL_PARAMETRIC_INTERNAL_H
 
 #include "parametric/parametric.h"
+#include "mcmc/mcmc.h"
 
 namespace parametric {
 

@@ -106,6 +106,16 @@ double liksure_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
                 arma::Col<double> beta, arma::Mat<double> Sigma);
 double liksuret_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
                  arma::Col<double> beta, arma::Mat<double> P, double nu);
+// Student-t weights of the system: sqrt(lambda_t), lambda_t ~ Gamma((m + nu)/2,
+// rate (nu + e_t' Omega e_t)/2) with e_t the residuals y_t - mu_t of
+// observation t; n chi-square variates in one call.
+arma::Col<double> lamsuregen_(arma::Col<double> y, int n, int m, arma::Col<double> mu,
+                              arma::Mat<double> Omega, double nu);
+// nu drawn from the grid with probabilities proportional to prior_g times the
+// likelihood liksuret_ at grid_g (one uniform variate); prob receives them.
+double nusuregen_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                  arma::Col<double> beta, arma::Mat<double> Omega, arma::Col<double> grid,
+                  arma::Col<double> prior, arma::Col<double>& prob);
 // The Wishart full conditional of the error precision given the residual
 // vectors e_t: returns the scale (R0 + sum_t e_t e_t')^-1, writes nu1 = n + nu0
 // and S = vech(sum_t e_t e_t'); the t form weights observation t by w_t^2.

@@ -45,7 +45,7 @@ arma::Col<double> betareggensn_(arma::Col<double> y, int n, arma::Mat<double> X,
     const arma::Col<double> Xr = X.t() * r;
     const arma::Col<double> m = Xr - ((Xz * Vom) * zr) / h;
     b1 = B1 * (B0invb0 + m * (1.0 / s2t));
-    const arma::Col<double> draw = sampling::covariancedraw("betareggensn_", b1, B1, k);
+    const arma::Col<double> draw = coefficients::covariancedraw("betareggensn_", b1, B1, k);
     ord = flag == 1 ? pdfmvn1_(bstar, b1, B1inv) : 0.0;
     return draw;
 }

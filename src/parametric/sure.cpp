@@ -213,6 +213,25 @@ double liksuret_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
     return sum;
 }
 
+arma::Col<double> lamsuregen_(arma::Col<double> y, int n, int m, arma::Col<double> mu,
+                              arma::Mat<double> Omega, double nu) {
+    studentt::checkdf("lamsuregen_", nu);
+    arma::Col<double> e = y - mu;
+    arma::Mat<double> E = vectomatbycol_(e, m);
+    arma::Row<double> quad = arma::sum(E % (Omega * E), 0);
+    arma::Col<double> q = quad.t() + nu;
+    arma::Col<double> v = rndc_(n, m + nu);
+    arma::Col<double> lambda = v / q;
+    return arma::sqrt(lambda);
+}
+
+double nusuregen_(arma::Col<double> y, int n, int m, arma::Mat<double> X,
+                  arma::Col<double> beta, arma::Mat<double> Omega, arma::Col<double> grid,
+                  arma::Col<double> prior, arma::Col<double>& prob) {
+    return studentt::drawgrid("nusuregen_", grid, prior,
+                    [&](double nu) { return liksuret_(y, n, m, X, beta, Omega, nu); }, prob);
+}
+
 arma::Mat<double> ominvsureupdate_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
                                    arma::Col<double> beta, int m, double nu0,
                                    arma::Mat<double> R0, double& nu1, arma::Col<double>& S) {

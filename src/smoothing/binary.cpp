@@ -22,23 +22,23 @@ public:
     // nu NA: the probit, whose X'X is formed once here.
     binaryaugment(const arma::Col<double>& y, const arma::Mat<double>& X, double nu)
         : y(y), X(X), nu(nu), n(static_cast<int>(y.n_elem)), w(y.n_elem, arma::fill::ones),
-          c(smoothing::crossprod(X, y)),
-          bands(ISNAN(nu) ? smoothing::rowbands() : smoothing::findbands(X)) {}
+          c(sampling::crossprod(X, y)),
+          bands(ISNAN(nu) ? sampling::rowbands() : sampling::findbands(X)) {}
 
     // The cross-products of (y, X), before any augmentation.
-    const smoothing::cross& cross() const { return c; }
+    const sampling::cross& cross() const { return c; }
 
     // z from its truncated full conditional at beta and the current weights;
     // for the t link new weights sqrt(lambda_i) from z and the same beta.
     // Returns the cross-products of the (weighted) latent data.
-    const smoothing::cross& step(const arma::Col<double>& beta) {
+    const sampling::cross& step(const arma::Col<double>& beta) {
         const arma::Col<double> mu = X * beta;
         const arma::Col<double> z = zgenbinprobit_(y, n, mu, w);
         if (ISNAN(nu)) {
             c.Xty = X.t() * z;
         } else {
-            w = smoothing::tweights(z - mu, 1.0, nu);
-            c = smoothing::crossprod(bands, X, z, w);
+            w = sampling::tweights(z - mu, 1.0, nu);
+            c = sampling::crossprod(bands, X, z, w);
         }
         return c;
     }
@@ -49,8 +49,8 @@ private:
     const double nu;
     const int n;
     arma::Col<double> w;  // square roots of the weights; ones for the probit
-    smoothing::cross c;
-    smoothing::rowbands bands;  // X's rows grouped by their non-zero columns (t link)
+    sampling::cross c;
+    sampling::rowbands bands;  // X's rows grouped by their non-zero columns (t link)
 };
 
 zelreg binaryrun(const std::string& who, const arma::Col<double>& y,
@@ -62,10 +62,17 @@ zelreg binaryrun(const std::string& who, const arma::Col<double>& y,
                             const arma::Col<double>& lamsd, const arma::Col<double>& lamc,
                             double nu, int n0, int m) {
     // nu NA: the probit.
-    smoothing::checkdata(y, X, beta0r_, who);
+    sampling::checkdata(y, X, beta0r_, who);
     latent::checkbinary(y, who);
-    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc, n0, m, 0,
-                       2);
+    sampling::framesettings s;
+    s.who = who;
+    s.prior = {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc};
+    s.variance = false;  // the latent scale is 1
+    s.n0 = n0;
+    s.m = m;
+    s.scales = 0;
+    s.ordinates = {sampling::ordinate::smoothness, sampling::ordinate::coefficients};
+    sampling::frame f(s);
     binaryaugment data(y, X, nu);
     const arma::Col<double> noscale;
     double unused = 0.0;
@@ -74,9 +81,9 @@ zelreg binaryrun(const std::string& who, const arma::Col<double>& y,
     arma::Col<double> beta = arma::inv(data.cross().XtX + f.B0inv) * data.cross().Xty;
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
-        const smoothing::cross& c = data.step(beta);
+        const sampling::cross& c = data.step(beta);
         f.setprior();
-        beta = smoothing::betadraw(c, 1.0, f.B0invb0, f.B0inv, f.betastar, 0, unused);
+        beta = sampling::betadraw(c, 1.0, f.B0invb0, f.B0inv, f.betastar, 0, unused);
         f.drawsmoothness(beta);
         if (sampling::report(g, binprintevery)) {
             sampling::printg(g);
@@ -86,27 +93,28 @@ zelreg binaryrun(const std::string& who, const arma::Col<double>& y,
         f.keep(g, beta, noscale);
     }
 
-    f.posteriormeans();
-    f.printmeans("");
-    sampling::print(sampling::asterisks);
-
-    zelreg r;
-    r.pdflam = f.smoothordinate();
-    f.fixprior();
-    // Reduced run at lam*, from the last beta and weights of the main run.
-    r.pdfb = f.reducedrun(1, [&](int) {
-        double ordinate = 0.0;
-        beta = smoothing::betadraw(data.step(beta), 1.0, f.B0invb0, f.B0inv, f.betastar, 1,
-                                   ordinate);
-        return ordinate;
-    });
-    r.loglik = ISNAN(nu) ? likbinprob_(y, X, f.betastar) : likbinregt_(y, X, f.betastar, nu);
-    r.priorbeta = f.priorbeta();
-    r.priorlam = f.priorlam();
-    r.logmarg = smoothing::logmarginal({r.loglik, r.priorbeta, r.priorlam}, {r.pdflam, r.pdfb});
-    r.nse = f.nse();
-    f.fill(r);
-    return r;
+    return f.marginallikelihood(
+        [&] {
+            f.printmeans("");
+            sampling::print(sampling::asterisks);
+        },
+        [&](zelreg& r) {
+            // Reduced run at lam*, from the last beta and weights of the main run.
+            r.pdfb = f.reducedrun(sampling::ordinate::coefficients, [&](int) {
+                double ordinate = 0.0;
+                beta = sampling::betadraw(data.step(beta), 1.0, f.B0invb0, f.B0inv, f.betastar,
+                                          1, ordinate);
+                return ordinate;
+            });
+        },
+        [&](zelreg& r) {
+            r.loglik =
+                ISNAN(nu) ? likbinprob_(y, X, f.betastar) : likbinregt_(y, X, f.betastar, nu);
+            r.priorbeta = f.priorbeta();
+            r.priorlam = f.priorlam();
+            r.logmarg =
+                sampling::logmarginal({r.loglik, r.priorbeta, r.priorlam}, {r.pdflam, r.pdfb});
+        });
 }
 
 }  // namespace
@@ -130,7 +138,7 @@ zelreg tbinprobnufixedlamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<
                             arma::Col<double> lam0, arma::Col<double> lamsd,
                             arma::Col<double> lamc, double nu, int n0, int m) {
     const std::string who = "tbinprobnufixedlamk_";
-    smoothing::checknu(nu, who);
+    sampling::checknu(nu, who);
     return binaryrun(who, y, X, beta0r_, beta0ls, A0inv_, cholA0invls,
                                 kf, lam0, lamsd, lamc, nu, n0, m);
 }

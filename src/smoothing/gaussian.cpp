@@ -12,44 +12,45 @@ const int gaussprintevery = 10000;  // sweeps between progress blocks
 
 // The whole run on the given parts; the start draw uses the cross-products
 // of all n rows.
-zelreg gaussrun(frame& f, const cross& whole, int n,
-                const std::vector<datapart>& parts) {
+zelreg gaussrun(sampling::frame& f, const sampling::cross& whole, int n,
+                const std::vector<sampling::datapart>& parts) {
     double unused = 0.0;
 
     arma::Col<double> beta;
     arma::Col<double> s2 = f.startdraw(whole, n, beta);
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
-        mainsweep(parts, f, beta, s2);
+        sampling::mainsweep(parts, f, beta, s2);
         if (sampling::report(g, gaussprintevery)) {
             sampling::printg(g);
             sampling::print("this is beta1", beta);
-            printscales("this is ", "s2", s2);
+            sampling::printscales("this is ", "s2", s2);
             f.printsmoothness();
             sampling::print(sampling::asterisks);
         }
         f.keep(g, beta, s2);
     }
 
-    f.posteriormeans();
-    f.printmeans("s2");
-    sampling::print(sampling::asterisks);
-    sampling::print("starting marginal likelihood calculation by Varnel (1995)");
-
-    zelreg r;
-    r.pdflam = f.smoothordinate();
-    f.fixprior();
-    // Reduced run at lam*, continuing from the last variance(s) of the main run.
-    r.pdfs2 = f.reducedrun(1, [&](int) {
-        beta = partsbeta(parts, s2, f, f.betastar, 0, unused);
-        return scalestep(parts, beta, f, s2, true, f.scalestar);
-    });
-    // Exact coefficient ordinate at (s2*, lam*); its draw is discarded.
-    partsbeta(parts, f.scalestar, f, f.betastar, 1, r.pdfb);
-    marginal(r, parts, f, NA_REAL, r.priors2, r.pdfs2);
-    f.fill(r);
-    r.s2 = f.scalestore;
-    return r;
+    return f.marginallikelihood(
+        [&] {
+            f.printmeans("s2");
+            sampling::print(sampling::asterisks);
+            sampling::print("starting marginal likelihood calculation by Varnel (1995)");
+        },
+        [&](zelreg& r) {
+            // Reduced run at lam*, continuing from the last variance(s) of the
+            // main run.
+            r.pdfs2 = f.reducedrun(sampling::ordinate::scale, [&](int) {
+                beta = sampling::partsbeta(parts, s2, f, f.betastar, 0, unused);
+                return sampling::scalestep(parts, beta, f, s2, true, f.scalestar);
+            });
+            // Exact coefficient ordinate at (s2*, lam*); its draw is discarded.
+            sampling::partsbeta(parts, f.scalestar, f, f.betastar, 1, r.pdfb);
+        },
+        [&](zelreg& r) {
+            sampling::marginal(r, parts, f, NA_REAL, r.priors2, r.pdfs2);
+            r.s2 = f.scalestore;
+        });
 }
 
 }  // namespace
@@ -64,11 +65,12 @@ zelreg gaussregnclamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::Co
                        double s2mean, double s2sd, arma::Col<double> lam0,
                        arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
     const std::string who = "gaussregnclamk_";
-    smoothing::checkdata(y, X, beta0r_, who);
-    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                       lamc, n0, m, 1, 2);
+    sampling::checkdata(y, X, beta0r_, who);
+    sampling::frame f(sampling::settings(
+        who, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, n0, m,
+        1, {sampling::ordinate::smoothness, sampling::ordinate::scale}));
     const int n = static_cast<int>(y.n_elem);
-    const std::vector<smoothing::datapart> parts = smoothing::viewparts(std::move(y), X);
+    const std::vector<sampling::datapart> parts = sampling::viewparts(std::move(y), X);
     return smoothing::gaussrun(f, parts[0].c, n, parts);
 }
 
@@ -80,12 +82,13 @@ zelreg gaussregnclamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<doub
                         double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
                         arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
     const std::string who = "gaussregnclamk1_";
-    smoothing::checkdata(y, X, beta0r_, who);
-    smoothing::checksplit(nsplit, y.n_elem, who);
-    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                       lamc, n0, m, 2, 2);
-    const smoothing::cross whole = smoothing::crossprod(X, y);
-    const std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
+    sampling::checkdata(y, X, beta0r_, who);
+    sampling::checksplit(nsplit, y.n_elem, who);
+    sampling::frame f(sampling::settings(
+        who, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, n0, m,
+        2, {sampling::ordinate::smoothness, sampling::ordinate::scale}));
+    const sampling::cross whole = sampling::crossprod(X, y);
+    const std::vector<sampling::datapart> parts = sampling::makeparts(y, X, nsplit);
     X.reset();  // the parts hold the rows from here on
     return smoothing::gaussrun(f, whole, static_cast<int>(y.n_elem), parts);
 }

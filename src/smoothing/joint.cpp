@@ -17,32 +17,22 @@ namespace smoothing {
 namespace {
 const int jointprintevery = 15000;  // sweeps between progress blocks
 
-// Smoothness step given the joint draw (beta, s2): with the prior covariance
-// scaled by s2, lamst_j ~ Gamma((k_j + a0_j)/2, rate (Q_j/(s2 lamc_j) + b0_j)/2),
-// Q_j = |R_j (beta_j - b0_j)|^2, which is lamstgen_ with the divisors
-// s2 lamc_j; lam_j = lamst_j / lamc_j.
-void jointsmoothness(frame& f, const priorblocks& b,
-                     const arma::Col<double>& beta, double s2) {
-    arma::Col<double> scaled(f.L, arma::fill::zeros);
-    f.nu1.zeros(f.L);
-    f.d1.zeros(f.L);
-    f.lamst = lamstgen_(beta, b.beta0ls, b.chol, b.kf, f.a0, f.b0, f.L, b.lamc * s2, f.nu1,
-                        f.d1, scaled);
-    f.lam = f.lamst / b.lamc;
-}
+// The ledger of a joint run: the smoothness ordinate; those of s2 and beta
+// are exact.
+const std::vector<sampling::ordinate> jointordinates = {sampling::ordinate::smoothness};
 
-// The whole run; returns beta, s2, lam, B0inv (at lam*), loglik, priorbeta,
-// priors2, pdflam, pdfs2, pdfb and nse.  The caller adds the smoothness
-// priors, the remaining members and logmarg.
-zelreg jointrun(frame& f, const priorblocks& b, const arma::Col<double>& y,
-                const arma::Mat<double>& X, const arma::Col<double>& beta0r_) {
+// The whole run; returns the members of fill, s2, loglik, priorbeta, priors2,
+// pdflam, pdfs2, pdfb and nse.  The caller adds the smoothness priors and
+// logmarg.
+zelreg jointrun(sampling::frame& f, const arma::Col<double>& y, const arma::Mat<double>& X,
+                const arma::Col<double>& beta0r_) {
     const int n = static_cast<int>(y.n_elem);
-    const cross c = crossprod(X, y);
+    const sampling::cross c = sampling::crossprod(X, y);
     arma::Col<double> beta, s2(1);
     for (int g = 0; g < f.n0 + f.m; ++g) {
         f.setprior();
         f.startdraw(c, n, beta, s2(0));  // the joint conjugate draw, flag 0
-        jointsmoothness(f, b, beta, s2(0));
+        f.drawsmoothness(beta, s2(0));
         if (sampling::report(g, jointprintevery)) {
             f.printsweep(g, "s2", s2);
             sampling::print(sampling::asterisks);
@@ -50,29 +40,26 @@ zelreg jointrun(frame& f, const priorblocks& b, const arma::Col<double>& y,
         f.keep(g, beta, s2);
     }
 
-    f.posteriormeans();
-    const double s2star = f.scalestar(0);
-    f.printmeans("s2");
-    sampling::print(sampling::asterisks);
-
-    zelreg r;
-    r.pdflam = f.smoothordinate();
-    f.fixprior();
-    // Exact ordinates at (beta*, s2*) given lam*; the draws of this call are
-    // discarded.
-    const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, f.k, beta0r_, f.B0invb0, f.B0inv,
-                                    f.nu0, f.d0, f.betastar, s2star, 1);
-    r.pdfb = z.pdfbcond;
-    r.pdfs2 = z.pdfs2cond;
-    r.loglik = likreg_(y, X, f.betastar, s2star);
-    r.priorbeta = pdfmvn1_(f.betastar, beta0r_, f.B0inv * (1.0 / s2star));
-    r.priors2 = f.priorscales();
-    r.nse = f.nse();
-    r.beta = f.betastore;
-    r.s2 = f.scalestore;
-    r.lam = f.lamstore;
-    r.B0inv = f.B0inv;
-    return r;
+    return f.marginallikelihood(
+        [&] {
+            f.printmeans("s2");
+            sampling::print(sampling::asterisks);
+        },
+        [&](zelreg& r) {
+            // Exact ordinates at (beta*, s2*) given lam*; the draws of this
+            // call are discarded.
+            const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, f.k, beta0r_, f.B0invb0,
+                                            f.B0inv, f.nu0, f.d0, f.betastar, f.scalestar(0), 1);
+            r.pdfb = z.pdfbcond;
+            r.pdfs2 = z.pdfs2cond;
+        },
+        [&](zelreg& r) {
+            const double s2star = f.scalestar(0);
+            r.loglik = likreg_(y, X, f.betastar, s2star);
+            r.priorbeta = pdfmvn1_(f.betastar, beta0r_, f.B0inv * (1.0 / s2star));
+            r.priors2 = f.priorscales();
+            r.s2 = f.scalestore;
+        });
 }
 
 }  // namespace
@@ -112,8 +99,10 @@ priorblocks twoblocks(const arma::Col<double>& beta0r_,
     return b;
 }
 
-void filltwoblocks(zelreg& r, const frame& f, const arma::Col<double>& lam0,
+void filltwoblocks(zelreg& r, const sampling::frame& f, const arma::Col<double>& lam0,
                    const arma::Col<double>& lamsd) {
+    r.lambda.reset();
+    r.v0_ = r.d0_ = NA_REAL;
     r.lambda0 = f.lamstar(0);
     r.lambda1 = f.lamstar(1);
     // The converted priors of every element given, although two are used.
@@ -132,18 +121,13 @@ zelreg gaussregclamk_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double
                       double s2mean, double s2sd, arma::Col<double> lam0,
                       arma::Col<double> lamsd, arma::Col<double> lamc, int n0, int m) {
     const std::string who = "gaussregclamk_";
-    smoothing::checkdata(y, X, beta0r_, who);
-    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                       lamc, n0, m, 1, 1);
-    const smoothing::priorblocks b{beta0ls, cholA0invls, kf, lamc};
-    zelreg r = smoothing::jointrun(f, b, y, X, beta0r_);
-    r.lambda = f.lamstar;
-    r.a0_ = f.a0;
-    r.b0_ = f.b0;
-    r.v0_ = f.nu0;
-    r.d0_ = f.d0;
+    sampling::checkdata(y, X, beta0r_, who);
+    sampling::frame f(sampling::settings(
+        who, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, n0, m,
+        1, smoothing::jointordinates));
+    zelreg r = smoothing::jointrun(f, y, X, beta0r_);
     r.priorlam = f.priorlam();
-    r.logmarg = smoothing::logmarginal({r.priorbeta, r.priors2, r.priorlam, r.loglik},
+    r.logmarg = sampling::logmarginal({r.priorbeta, r.priors2, r.priorlam, r.loglik},
                                        {r.pdfs2, r.pdfb, r.pdflam});
     return r;
 }
@@ -154,13 +138,14 @@ zelreg gaussregclam2_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double
                       arma::Col<double> lam0, arma::Col<double> lamsd, arma::Col<double> lamc,
                       int n0, int m) {
     const std::string who = "gaussregclam2_";
-    smoothing::checkdata(y, X, beta0r_, who);
+    sampling::checkdata(y, X, beta0r_, who);
     const smoothing::priorblocks b = smoothing::twoblocks(beta0r_, A0invls, lam0, lamsd, lamc, who);
-    smoothing::frame f(who, beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, s2mean, s2sd, lam0.head(2),
-                       lamsd.head(2), b.lamc, n0, m, 1, 1);
-    zelreg r = smoothing::jointrun(f, b, y, X, beta0r_);
+    sampling::frame f(sampling::settings(
+        who, {beta0r_, b.beta0ls, A0inv_, b.chol, b.kf, lam0.head(2), lamsd.head(2), b.lamc},
+        s2mean, s2sd, n0, m, 1, smoothing::jointordinates));
+    zelreg r = smoothing::jointrun(f, y, X, beta0r_);
     smoothing::filltwoblocks(r, f, lam0, lamsd);
-    r.logmarg = smoothing::logmarginal({r.priorbeta, r.priors2, r.priorlam0, r.priorlam1, r.loglik},
+    r.logmarg = sampling::logmarginal({r.priorbeta, r.priors2, r.priorlam0, r.priorlam1, r.loglik},
                                        {r.pdfs2, r.pdfb, r.pdflam});
     return r;
 }

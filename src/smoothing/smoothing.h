@@ -4,12 +4,12 @@
 // side-specific variance, each ending with the log marginal likelihood
 // (log-likelihood + log priors - log posterior ordinates at the posterior
 // means) and its numerical standard error.  The frame, parts and steps the
-// samplers share are in smoothing/internal.h.
+// samplers share are in mcmc/mcmc.h.
 #ifndef KORVEL_SMOOTHING_H
 #define KORVEL_SMOOTHING_H
 
 #include "toolkit/toolkit.h"
-#include "blocks/blocks.h"
+#include "mcmc/mcmc.h"
 #include "distributions/distributions.h"
 
 #include <string>

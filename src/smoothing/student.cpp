@@ -14,13 +14,17 @@ namespace {
 const int tprintevery = 15000;  // sweeps between progress blocks
 }
 
-zelreg trun(frame& f, std::vector<datapart>& parts, double nu,
+const std::vector<sampling::ordinate> tordinates = {sampling::ordinate::smoothness,
+                                                    sampling::ordinate::scale,
+                                                    sampling::ordinate::coefficients};
+
+zelreg trun(sampling::frame& f, std::vector<sampling::datapart>& parts, double nu,
             const tsettings& s, arma::Col<double> beta, arma::Col<double> tau2) {
     double unused = 0.0;
 
     for (int g = 0; g < f.n0 + f.m; ++g) {
-        weighparts(parts, beta, tau2, nu);
-        mainsweep(parts, f, beta, tau2);
+        sampling::weighparts(parts, beta, tau2, nu);
+        sampling::mainsweep(parts, f, beta, tau2);
         if (s.printing && sampling::report(g, tprintevery)) {
             f.printsweep(g, "tau2", tau2);
             sampling::print(sampling::asterisks);
@@ -28,33 +32,33 @@ zelreg trun(frame& f, std::vector<datapart>& parts, double nu,
         f.keep(g, beta, tau2);
     }
 
-    f.posteriormeans();
-    if (s.printing) {
-        f.printmeans("tau2");
-        sampling::print(sampling::asterisks);
-        if (s.announce) sampling::print("starting marginal likelihood calculation by Varnel (1995)");
-    }
-
-    zelreg r;
-    const int first = s.smoothnse ? 1 : 0;  // row of H of reduced run 1
-    r.pdflam = f.smoothordinate(s.smoothnse ? 0 : -1);
-    f.fixprior();
-    // Reduced run 1 at lam*, from the last beta and scales of the main run.
-    r.pdftau2 = f.reducedrun(first, [&](int) {
-        weighparts(parts, beta, tau2, nu);
-        beta = partsbeta(parts, tau2, f, f.betastar, 0, unused);
-        return scalestep(parts, beta, f, tau2, true, f.scalestar);
-    });
-    // Reduced run 2 at (lam*, tau2*), from the last beta of reduced run 1.
-    r.pdfb = f.reducedrun(first + 1, [&](int) {
-        double ordinate = 0.0;
-        weighparts(parts, beta, f.scalestar, nu);
-        beta = partsbeta(parts, f.scalestar, f, f.betastar, 1, ordinate);
-        return ordinate;
-    });
-    marginal(r, parts, f, nu, r.priortau2, r.pdftau2);
-    f.fillt(r, nu);
-    return r;
+    return f.marginallikelihood(
+        [&] {
+            if (!s.printing) return;
+            f.printmeans("tau2");
+            sampling::print(sampling::asterisks);
+            if (s.announce)
+                sampling::print("starting marginal likelihood calculation by Varnel (1995)");
+        },
+        [&](zelreg& r) {
+            // Reduced run 1 at lam*, from the last beta and scales of the main run.
+            r.pdftau2 = f.reducedrun(sampling::ordinate::scale, [&](int) {
+                sampling::weighparts(parts, beta, tau2, nu);
+                beta = sampling::partsbeta(parts, tau2, f, f.betastar, 0, unused);
+                return sampling::scalestep(parts, beta, f, tau2, true, f.scalestar);
+            });
+            // Reduced run 2 at (lam*, tau2*), from the last beta of reduced run 1.
+            r.pdfb = f.reducedrun(sampling::ordinate::coefficients, [&](int) {
+                double ordinate = 0.0;
+                sampling::weighparts(parts, beta, f.scalestar, nu);
+                beta = sampling::partsbeta(parts, f.scalestar, f, f.betastar, 1, ordinate);
+                return ordinate;
+            });
+        },
+        [&](zelreg& r) {
+            sampling::marginal(r, parts, f, nu, r.priortau2, r.pdftau2);
+            f.fillt(r, nu);
+        });
 }
 
 }  // namespace smoothing
@@ -68,12 +72,13 @@ zelreg tregnufixedlamk_(arma::Col<double> y, const arma::Mat<double>& X, arma::C
                         arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
                         int m) {
     const std::string who = "tregnufixedlamk_";
-    smoothing::checkdata(y, X, beta0r_, who);
-    smoothing::checknu(nu, who);
-    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                       lamc, n0, m, 1, 3);
+    sampling::checkdata(y, X, beta0r_, who);
+    sampling::checknu(nu, who);
+    sampling::frame f(sampling::settings(
+        who, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, n0, m,
+        1, smoothing::tordinates));
     const int n = static_cast<int>(y.n_elem);
-    std::vector<smoothing::datapart> parts = smoothing::viewparts(std::move(y), X);
+    std::vector<sampling::datapart> parts = sampling::viewparts(std::move(y), X);
     arma::Col<double> beta;
     const arma::Col<double> tau2 = f.startdraw(parts[0].c, n, beta);
     return smoothing::trun(f, parts, nu, smoothing::tsettings(), beta, tau2);
@@ -88,15 +93,16 @@ zelreg tregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<dou
                          arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
                          int m) {
     const std::string who = "tregnufixedlamk1_";
-    smoothing::checkdata(y, X, beta0r_, who);
-    smoothing::checksplit(nsplit, y.n_elem, who);
-    smoothing::checknu(nu, who);
-    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                       lamc, n0, m, 2, 3);
+    sampling::checkdata(y, X, beta0r_, who);
+    sampling::checksplit(nsplit, y.n_elem, who);
+    sampling::checknu(nu, who);
+    sampling::frame f(sampling::settings(
+        who, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, n0, m,
+        2, smoothing::tordinates));
     arma::Col<double> beta;
     const arma::Col<double> tau2 =
-        f.startdraw(smoothing::crossprod(X, y), static_cast<int>(y.n_elem), beta);
-    std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X, nsplit);
+        f.startdraw(sampling::crossprod(X, y), static_cast<int>(y.n_elem), beta);
+    std::vector<sampling::datapart> parts = sampling::makeparts(y, X, nsplit);
     X.reset();  // the parts hold the rows from here on
     smoothing::tsettings s;
     s.announce = false;

@@ -91,16 +91,17 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
                           arma::Col<double> lamsd, arma::Col<double> lamc, double nu, int n0,
                           int m) {
     const std::string who = "tregnufixedlamkMH_";
-    smoothing::checkdata(y, X, beta0r_, who);
-    smoothing::checknu(nu, who);
-    // Rows of H: smoothness and coefficient weights, numerator and
-    // denominator terms of the psi ordinate.
-    smoothing::frame f(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, s2mean, s2sd, lam0, lamsd,
-                       lamc, n0, m, 1, 4);
+    sampling::checkdata(y, X, beta0r_, who);
+    sampling::checknu(nu, who);
+    sampling::frame f(sampling::settings(
+        who, {beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc}, s2mean, s2sd, n0, m,
+        1,
+        {sampling::ordinate::smoothness, sampling::ordinate::coefficients,
+         sampling::ordinate::psinumerator, sampling::ordinate::psidenominator}));
     const psisteps step(who, nu, s2mean, s2sd);  // the first random numbers of the run
     const int n = static_cast<int>(y.n_elem);
-    std::vector<smoothing::datapart> parts = smoothing::makeparts(std::move(y), std::move(X));
-    smoothing::datapart& part = parts[0];
+    std::vector<sampling::datapart> parts = sampling::makeparts(std::move(y), std::move(X));
+    sampling::datapart& part = parts[0];
 
     // The joint start draw only advances the stream; the start is the
     // least-squares fit with psi = 0.
@@ -117,9 +118,9 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
         const arma::Col<double> e = part.y - part.X * beta;
         psi = step.draw(e, psi, mainnewton, 0.0, 0, unused);
         tau2(0) = std::exp(psi);
-        smoothing::weighpart(part, e, tau2(0), nu);
+        sampling::weighpart(part, e, tau2(0), nu);
         f.setprior();
-        beta = smoothing::partsbeta(parts, tau2, f, f.betastar, 0, unused);
+        beta = sampling::partsbeta(parts, tau2, f, f.betastar, 0, unused);
         f.drawsmoothness(beta);
         if (sampling::report(g, mhprintevery)) {
             f.printsweep(g, "tau2", tau2);
@@ -129,47 +130,47 @@ zelreg tregnufixedlamkMH_(arma::Col<double> y, arma::Mat<double> X, arma::Col<do
         sampling::keep(g, f.n0, psistore, psi);
     }
 
-    f.posteriormeans();  // the reported tau2* is the mean of the tau2 draws
-    f.printmeans("tau2");
-    sampling::print(sampling::asterisks);
-
     // Every ordinate and the likelihood at the one point psi*, tau2* = exp(psi*).
     const double psistar = arma::mean(psistore);
     const arma::Col<double> tau2star(1, arma::fill::value(std::exp(psistar)));
-    zelreg r;
-    r.pdflam = f.smoothordinate();
-    f.fixprior();
-    // Reduced run 1 at lam*, from the last beta and psi of the main run.
-    arma::Row<double> num(m), den(m);
-    for (int i = 0; i < m; ++i) {
-        korvel::detail::pollinterrupt();
-        const arma::Col<double> e = part.y - part.X * beta;
-        psi = step.draw(e, psi, reducednewton, psistar, 1, num(i));
-        tau2(0) = std::exp(psi);
-        smoothing::weighpart(part, e, tau2(0), nu);
-        beta = smoothing::partsbeta(parts, tau2, f, f.betastar, 0, unused);
-    }
-    // Reduced run 2 at (lam*, psi*), from the last beta of reduced run 1.
-    r.pdfb = f.reducedrun(1, [&](int i) {
-        const arma::Col<double> e = part.y - part.X * beta;
-        den(i) = step.denominator(e, psistar);
-        smoothing::weighpart(part, e, tau2star(0), nu);
-        double ordinate = 0.0;
-        beta = smoothing::partsbeta(parts, tau2star, f, f.betastar, 1, ordinate);
-        return ordinate;
-    });
-    f.H.row(2) = num;
-    f.H.row(3) = den;
-    r.pdfpsi = std::log(arma::mean(num) / arma::mean(den));
-
-    r.loglik = smoothing::loglikelihood(parts, f.betastar, tau2star, nu);
-    r.priorbeta = f.priorbeta();
-    r.priorpsi = step.prior(psistar);
-    r.priorlam = f.priorlam();
-    r.logmarg = smoothing::logmarginal({r.loglik, r.priorbeta, r.priorlam, r.priorpsi},
-                                       {r.pdflam, r.pdfpsi, r.pdfb});
-    r.nse = margmhnse_(f.H, arma::Col<int>{1, 1, 1, -1}, sampling::nselags);
-    f.fillt(r, nu);
-    r.psi = psistore;
-    return r;
+    return f.marginallikelihood(
+        [&] {
+            // the reported tau2* is the mean of the tau2 draws
+            f.printmeans("tau2");
+            sampling::print(sampling::asterisks);
+        },
+        [&](zelreg& r) {
+            // Reduced run 1 at lam*, from the last beta and psi of the main run.
+            arma::Row<double> num(m), den(m);
+            for (int i = 0; i < m; ++i) {
+                korvel::detail::pollinterrupt();
+                const arma::Col<double> e = part.y - part.X * beta;
+                psi = step.draw(e, psi, reducednewton, psistar, 1, num(i));
+                tau2(0) = std::exp(psi);
+                sampling::weighpart(part, e, tau2(0), nu);
+                beta = sampling::partsbeta(parts, tau2, f, f.betastar, 0, unused);
+            }
+            // Reduced run 2 at (lam*, psi*), from the last beta of reduced run 1.
+            r.pdfb = f.reducedrun(sampling::ordinate::coefficients, [&](int i) {
+                const arma::Col<double> e = part.y - part.X * beta;
+                den(i) = step.denominator(e, psistar);
+                sampling::weighpart(part, e, tau2star(0), nu);
+                double ordinate = 0.0;
+                beta = sampling::partsbeta(parts, tau2star, f, f.betastar, 1, ordinate);
+                return ordinate;
+            });
+            f.record(sampling::ordinate::psinumerator, num);
+            f.record(sampling::ordinate::psidenominator, den);
+            r.pdfpsi = std::log(arma::mean(num) / arma::mean(den));
+        },
+        [&](zelreg& r) {
+            r.loglik = sampling::loglikelihood(parts, f.betastar, tau2star, nu);
+            r.priorbeta = f.priorbeta();
+            r.priorpsi = step.prior(psistar);
+            r.priorlam = f.priorlam();
+            r.logmarg = sampling::logmarginal({r.loglik, r.priorbeta, r.priorlam, r.priorpsi},
+                                              {r.pdflam, r.pdfpsi, r.pdfb});
+            f.fillt(r, nu);
+            r.psi = psistore;
+        });
 }

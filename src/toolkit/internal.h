@@ -6,9 +6,6 @@
 
 namespace toolkit {
 
-// The positions 0, 1, ..., n - 1.
-arma::Col<unsigned int> allpositions(arma::uword n);
-
 // A value as messages show it: "NA", "NaN", "Inf", "-Inf" or its digits.
 std::string describe(double x);
 

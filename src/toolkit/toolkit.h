@@ -133,6 +133,10 @@ int catinds_(double x, arma::Col<double> cuts);
 arma::Col<double> catind_(arma::Col<double> x, arma::Col<double> cuts);
 arma::Mat<int> grouplowupprowind(arma::field<arma::Col<unsigned int> > G);
 arma::Mat<double> permutation_(arma::Col<int> p);
+namespace toolkit {
+// The positions 0, 1, ..., n - 1.
+arma::Col<unsigned int> allpositions(arma::uword n);
+}  // namespace toolkit
 
 // --- Reshaping, vectorising and expanding (reshape.cpp) --------------------
 // Packed lower triangle: (x11, x21, x22, x31, x32, x33, ...).

@@ -20,18 +20,18 @@ namespace {
 // A part whose errors come from a two-component mixture of means and
 // variances, and its mixture state at the base measure (kappa, nu0, delta0).
 struct mixcase {
-    smoothing::datapart part;
+    sampling::datapart part;
     dpm::meanvarmix mix;
 };
 
 mixcase mixsample(int seed, int n) {
     rh::set_seed(seed);
     const std::string N = std::to_string(n);
-    mixcase c;
-    c.part.X = rh::mat("cbind(1, rnorm(" + N + "))");
-    c.part.y = c.part.X * arma::vec{0.5, -1.0} +
-               rh::vec("ifelse(runif(" + N + ") < 0.7, rnorm(" + N + ", -0.4, 0.3), rnorm(" + N +
-                       ", 1, 1))");
+    arma::mat X = rh::mat("cbind(1, rnorm(" + N + "))");
+    arma::vec y = X * arma::vec{0.5, -1.0} +
+                  rh::vec("ifelse(runif(" + N + ") < 0.7, rnorm(" + N + ", -0.4, 0.3), rnorm(" +
+                          N + ", 1, 1))");
+    mixcase c{sampling::datapart(std::move(y), std::move(X)), dpm::meanvarmix()};
     c.mix.kappa = 2.0;
     c.mix.nu0 = 6.0;
     c.mix.delta0 = 2.0;

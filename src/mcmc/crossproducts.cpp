@@ -1,9 +1,7 @@
 // Cross-products of the regression data and the coefficient draws built on
 // them: the fixed data's cross-products are formed once per run, the weighted
 // data's in one pass per sweep.
-#include "smoothing/internal.h"
-#include "blocks/blocks.h"
-#include "toolkit/internal.h"
+#include "mcmc/mcmc.h"
 #include "distributions/distributions.h"
 
 #include <algorithm>
@@ -14,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace smoothing {
+namespace sampling {
 
 namespace {
 const std::size_t bandsmax = 64;      // groups of rows worth their bookkeeping
@@ -215,15 +213,6 @@ cross crossprod(const rowbands& bands, const arma::Mat<double>& X,
     return crossfromupper(C);
 }
 
-cross crossscaled(const cross& c0, double s20, const cross& c1,
-                  double s21) {
-    cross c;
-    c.XtX = c0.XtX / s20 + c1.XtX / s21;
-    c.Xty = c0.Xty / s20 + c1.Xty / s21;
-    c.yty = c0.yty / s20 + c1.yty / s21;
-    return c;
-}
-
 namespace {
 
 // The normal full conditional N(b1, B1) from one Cholesky factorisation of
@@ -381,4 +370,4 @@ void weighpartat(datapart& part, const arma::Col<double>& beta, double tau2, dou
     });
 }
 
-}  // namespace smoothing
+}  // namespace sampling

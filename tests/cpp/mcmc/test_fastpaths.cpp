@@ -1,12 +1,16 @@
 // The fast paths of a sweep equal the straightforward computation: the
 // weighted cross-products over the design's groups of non-zero columns, and
 // the residual sum of squares from the cross-products.
-#include "smoothing_testing.h"
+#include "../smoothing/smoothing_testing.h"
 #include "blocks/blocks.h"
-#include "smoothing/internal.h"
+#include "mcmc/mcmc.h"
 
 #include <cmath>
 #include <string>
+#include <type_traits>
+
+// A part reads its design and never writes it.
+static_assert(std::is_const<decltype(sampling::datapart::X)>::value, "a part's X is read only");
 
 namespace {
 
@@ -36,7 +40,7 @@ double relerror(const arma::mat& a, const arma::mat& b) {
 
 // One group a segment and dummy value; the cross-products equal those of the
 // weighted copy; a design of many patterns falls back to one group; no rows.
-TEST(SmoothingFastPaths, BandsEqualWeightedCopy) {
+TEST(McmcFastPaths, BandsEqualWeightedCopy) {
     rh::set_seed(31);
     struct sample {
         arma::mat X;
@@ -49,7 +53,7 @@ TEST(SmoothingFastPaths, BandsEqualWeightedCopy) {
         const arma::uword n = c.X.n_rows;
         const arma::vec y = rh::vec("rnorm(" + std::to_string(n) + ")");
         const arma::vec w = rh::vec("sqrt(rchisq(" + std::to_string(n) + ", 5))");
-        const smoothing::rowbands b = smoothing::findbands(c.X);
+        const sampling::rowbands b = sampling::findbands(c.X);
         ASSERT_EQ(b.rows.size(), c.groups) << n;
         arma::uword covered = 0;
         for (std::size_t g = 0; g < b.rows.size(); ++g) {
@@ -60,7 +64,7 @@ TEST(SmoothingFastPaths, BandsEqualWeightedCopy) {
             EXPECT_EQ(arma::abs(outside).max(), 0.0);
         }
         EXPECT_EQ(covered, n);
-        const smoothing::cross fast = smoothing::crossprod(b, c.X, y, w);
+        const sampling::cross fast = sampling::crossprod(b, c.X, y, w);
         const arma::mat Xs = c.X.each_col() % w;
         const arma::vec ys = y % w;
         EXPECT_LT(relerror(fast.XtX, Xs.t() * Xs), 1e-10) << n;
@@ -73,7 +77,7 @@ TEST(SmoothingFastPaths, BandsEqualWeightedCopy) {
 // e'e from the cross-products equals the residuals' sum of squares, weighted
 // or not, on a loose fit, a tight one that still uses the cross-products
 // (e'e about 1e-2 of y'y), and one so tight that the residuals are formed.
-TEST(SmoothingFastPaths, SsrEqualsResiduals) {
+TEST(McmcFastPaths, SsrEqualsResiduals) {
     rh::set_seed(32);
     const arma::mat X = cutoffsdesign(240);
     const arma::vec beta = rh::vec("rnorm(14)");
@@ -84,34 +88,35 @@ TEST(SmoothingFastPaths, SsrEqualsResiduals) {
     for (double sd : {1.0, 0.1, 1e-9}) {
         const arma::vec y = fit + sd * scale * noise;
         for (bool weighted : {false, true}) {
-            std::vector<smoothing::datapart> parts = smoothing::makeparts(y, X);
-            smoothing::datapart& p = parts[0];
+            std::vector<sampling::datapart> parts = sampling::makeparts(y, X);
+            sampling::datapart& p = parts[0];
             if (weighted) {
                 p.w = w;
-                p.c = smoothing::crossprod(p.bands, p.X, p.y, p.w);
+                p.c = sampling::crossprod(p.bands, p.X, p.y, p.w);
             }
             arma::vec e = y - X * beta;
             if (weighted) e %= w;
             const double exact = arma::dot(e, e);
-            EXPECT_NEAR(smoothing::ssr(p, beta), exact, 1e-10 * exact) << sd << " " << weighted;
+            EXPECT_NEAR(sampling::ssr(p, beta), exact, 1e-10 * exact) << sd << " " << weighted;
         }
     }
 }
 
 // The variance step from the cross-products draws what the blocks' variance
 // draw gives on the residuals, with the same stream, on a tight fit.
-TEST(SmoothingFastPaths, ScaleStepEqualsResidualPath) {
+TEST(McmcFastPaths, ScaleStepEqualsResidualPath) {
     const st::design d = st::makedesign(33, 400);
     const arma::vec beta = arma::solve(d.X, d.truth);
     for (double sd : {0.05, 1e-4}) {
         const arma::vec y = d.X * beta + sd * rh::vec("rnorm(400)");
-        const std::vector<smoothing::datapart> parts = smoothing::makeparts(y, d.X, d.nsplit);
-        smoothing::frame f("test", d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf, 1e-8, 1e-8,
-                           arma::vec{1.0, 1.0}, arma::vec{1.0, 1.0}, arma::vec{1.0, 1.0}, 0, 21, 2,
-                           2);
+        const std::vector<sampling::datapart> parts = sampling::makeparts(y, d.X, d.nsplit);
+        const arma::vec one = {1.0, 1.0};
+        sampling::frame f(sampling::settings(
+            "test", {d.beta0r, d.beta0ls, d.A0inv, d.cholA0invls, d.kf, one, one, one}, 1e-8,
+            1e-8, 0, 21, 2, {sampling::ordinate::smoothness, sampling::ordinate::scale}));
         arma::vec s2(2);
         rh::set_seed(34);
-        smoothing::scalestep(parts, beta, f, s2, false, arma::vec());
+        sampling::scalestep(parts, beta, f, s2, false, arma::vec());
         rh::set_seed(34);
         double nu1 = 0.0, d1 = 0.0;
         for (std::size_t p = 0; p < 2; ++p) {
@@ -129,7 +134,7 @@ TEST(SmoothingFastPaths, ScaleStepEqualsResidualPath) {
 // columns) and given the residuals; on the two-cut-off design with
 // covariates (rows interleaved), on a design of many patterns (one group),
 // on a part without groups, and on two parts drawn in order.
-TEST(SmoothingFastPaths, StudentPassEqualsWeightedCopy) {
+TEST(McmcFastPaths, StudentPassEqualsWeightedCopy) {
     rh::set_seed(35);
     const arma::mat sparse = arma::mat(rh::mat("matrix(rnorm(500 * 9), 500)")) %
                              arma::mat(rh::mat("matrix(runif(500 * 9) < 0.5, 500)"));
@@ -142,23 +147,23 @@ TEST(SmoothingFastPaths, StudentPassEqualsWeightedCopy) {
         for (int nsplit : {0, 120}) {
             for (bool givenbeta : {true, false}) {
                 for (bool grouped : {true, false}) {
-                    std::vector<smoothing::datapart> parts =
-                        nsplit == 0 ? smoothing::makeparts(y, X)
-                                    : smoothing::makeparts(y, X, nsplit);
+                    std::vector<sampling::datapart> parts =
+                        nsplit == 0 ? sampling::makeparts(y, X)
+                                    : sampling::makeparts(y, X, nsplit);
                     rh::set_seed(36);
-                    for (smoothing::datapart& p : parts) {
-                        if (!grouped) p.bands = smoothing::rowbands();
+                    for (sampling::datapart& p : parts) {
+                        if (!grouped) p.bands = sampling::rowbands();
                         if (givenbeta)
-                            smoothing::weighpartat(p, beta, tau2, nu);
+                            sampling::weighpartat(p, beta, tau2, nu);
                         else
-                            smoothing::weighpart(p, arma::vec(p.y - p.X * beta), tau2, nu);
+                            sampling::weighpart(p, arma::vec(p.y - p.X * beta), tau2, nu);
                     }
                     const double next = rh::num("runif(1)");
                     rh::set_seed(36);
                     const std::string what = std::to_string(n) + " " + std::to_string(nsplit) +
                                              (givenbeta ? " beta" : " e") +
                                              (grouped ? " grouped" : " whole");
-                    for (const smoothing::datapart& p : parts) {
+                    for (const sampling::datapart& p : parts) {
                         const arma::uword np = p.y.n_elem;
                         const arma::vec w = lamreggen_(p.y, np, p.X, beta, tau2, nu);
                         EXPECT_LT(arma::abs(p.w - w).max(), 1e-14) << what;
@@ -179,20 +184,20 @@ TEST(SmoothingFastPaths, StudentPassEqualsWeightedCopy) {
 
 // A residual vector or a beta of the wrong length is refused, naming what
 // was received.
-TEST(SmoothingFastPaths, StudentPassRefusesWrongLengths) {
+TEST(McmcFastPaths, StudentPassRefusesWrongLengths) {
     rh::set_seed(37);
     const arma::mat X = cutoffsdesign(40);
-    std::vector<smoothing::datapart> parts =
-        smoothing::makeparts(arma::vec(40, arma::fill::ones), X);
+    std::vector<sampling::datapart> parts =
+        sampling::makeparts(arma::vec(40, arma::fill::ones), X);
     try {
-        smoothing::weighpart(parts[0], arma::vec(39, arma::fill::zeros), 1.0, 5.0);
+        sampling::weighpart(parts[0], arma::vec(39, arma::fill::zeros), 1.0, 5.0);
         ADD_FAILURE() << "no error";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("e has 39 rows, the part 40"), std::string::npos)
             << e.what();
     }
     try {
-        smoothing::weighpartat(parts[0], arma::vec(13, arma::fill::zeros), 1.0, 5.0);
+        sampling::weighpartat(parts[0], arma::vec(13, arma::fill::zeros), 1.0, 5.0);
         ADD_FAILURE() << "no error";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("beta has 13 rows, the part's X 14 columns"),
@@ -205,7 +210,7 @@ TEST(SmoothingFastPaths, StudentPassRefusesWrongLengths) {
 // two-cut-off design with covariates (rows interleaved), on a design of many
 // patterns (one group), on a part without groups and on no rows; a beta of
 // the wrong length is refused.
-TEST(SmoothingFastPaths, FittedValuesEqualXBeta) {
+TEST(McmcFastPaths, FittedValuesEqualXBeta) {
     rh::set_seed(38);
     const arma::mat sparse = arma::mat(rh::mat("matrix(rnorm(500 * 9), 500)")) %
                              arma::mat(rh::mat("matrix(runif(500 * 9) < 0.5, 500)"));
@@ -213,17 +218,17 @@ TEST(SmoothingFastPaths, FittedValuesEqualXBeta) {
     for (const arma::mat& X : designs) {
         const arma::vec beta = rh::vec("rnorm(" + std::to_string(X.n_cols) + ")");
         for (bool grouped : {true, false}) {
-            std::vector<smoothing::datapart> parts =
-                smoothing::makeparts(arma::vec(X.n_rows, arma::fill::zeros), X);
-            if (!grouped) parts[0].bands = smoothing::rowbands();
+            std::vector<sampling::datapart> parts =
+                sampling::makeparts(arma::vec(X.n_rows, arma::fill::zeros), X);
+            if (!grouped) parts[0].bands = sampling::rowbands();
             arma::vec m(3, arma::fill::value(7.0));  // storage of another size
-            smoothing::fitted(parts[0], beta, m);
+            sampling::fitted(parts[0], beta, m);
             ASSERT_EQ(m.n_elem, X.n_rows);
             if (X.n_rows > 0)
                 EXPECT_LE(relerror(m, X * beta), 1e-12) << X.n_rows << " " << grouped;
         }
     }
-    std::vector<smoothing::datapart> parts = smoothing::makeparts(arma::vec(300), designs[0]);
+    std::vector<sampling::datapart> parts = sampling::makeparts(arma::vec(300), designs[0]);
     arma::vec m;
-    EXPECT_THROW(smoothing::fitted(parts[0], arma::vec(13), m), std::invalid_argument);
+    EXPECT_THROW(sampling::fitted(parts[0], arma::vec(13), m), std::invalid_argument);
 }

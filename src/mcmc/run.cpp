@@ -1,6 +1,6 @@
 // The run layer of the samplers: run-length checks, the RNG scope of a run
 // and progress lines.
-#include "blocks/blocks.h"
+#include "mcmc/mcmc.h"
 #include "distributions/distributions.h"
 
 #include <climits>
@@ -63,6 +63,16 @@ void print(const std::string& label, const arma::Col<double>& value) {
     std::ostringstream o;
     o << label << '\n' << value.t() << '\n';
     korvel::detail::consolewrite(o.str());
+}
+
+void printscales(const std::string& prefix, const std::string& base,
+                 const arma::Col<double>& scales) {
+    for (arma::uword p = 0; p < scales.n_elem; ++p)
+        print(prefix + scalelabel(base, p, scales.n_elem), scales(p));
+}
+
+std::string scalelabel(const std::string& base, std::size_t p, std::size_t nparts) {
+    return nparts == 1 ? base : base + std::to_string(p);
 }
 
 }  // namespace sampling

@@ -1,51 +1,43 @@
 // The data cut into parts with error variances (or Student-t scales) of their
 // own, and the steps that visit the parts in order.
-#include "smoothing/internal.h"
-#include "blocks/blocks.h"
+#include "mcmc/mcmc.h"
 #include "distributions/distributions.h"
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace smoothing {
+namespace sampling {
 
-namespace {
+datapart::datapart(arma::Col<double> y, arma::Mat<double> X)
+    : y(std::move(y)), X(std::move(X)), c(crossprod(this->X, this->y)), bands(findbands(this->X)) {}
 
-std::vector<datapart> onepart(arma::Col<double> y, arma::Mat<double>&& X) {
-    std::vector<datapart> parts(1);
-    parts[0].c = crossprod(X, y);
-    parts[0].bands = findbands(X);
-    parts[0].y = std::move(y);
-    parts[0].X = std::move(X);
+datapart::datapart(arma::Col<double> y, const arma::Mat<double>& X, readonly)
+    // Armadillo takes the memory of an alias as writable; the part's X is
+    // const, so nothing writes through it.
+    : y(std::move(y)), X(const_cast<double*>(X.memptr()), X.n_rows, X.n_cols, false, true),
+      c(crossprod(this->X, this->y)), bands(findbands(this->X)) {}
+
+std::vector<datapart> makeparts(arma::Col<double> y, arma::Mat<double> X) {
+    std::vector<datapart> parts;
+    parts.emplace_back(std::move(y), std::move(X));
     return parts;
 }
 
-}  // namespace
-
-std::vector<datapart> makeparts(arma::Col<double> y, arma::Mat<double> X) {
-    return onepart(std::move(y), std::move(X));
-}
-
 std::vector<datapart> viewparts(arma::Col<double> y, const arma::Mat<double>& X) {
-    // a strict alias of X's memory moves into the part without a copy; the
-    // part only reads it
-    arma::Mat<double> view(const_cast<double*>(X.memptr()), X.n_rows, X.n_cols, false, true);
-    return onepart(std::move(y), std::move(view));
+    std::vector<datapart> parts;
+    parts.emplace_back(std::move(y), X, datapart::readonly());
+    return parts;
 }
 
 std::vector<datapart> makeparts(const arma::Col<double>& y, const arma::Mat<double>& X,
                                 int nsplit) {
     const arma::uword n = y.n_elem, cut = static_cast<arma::uword>(nsplit);
-    std::vector<datapart> parts(2);
-    parts[0].y = y.rows(0, cut - 1);
-    parts[0].X = X.rows(0, cut - 1);
-    parts[1].y = y.rows(cut, n - 1);
-    parts[1].X = X.rows(cut, n - 1);
-    for (datapart& p : parts) {
-        p.c = crossprod(p.X, p.y);
-        p.bands = findbands(p.X);
-    }
+    std::vector<datapart> parts;
+    parts.reserve(2);
+    parts.emplace_back(y.rows(0, cut - 1), X.rows(0, cut - 1));
+    parts.emplace_back(y.rows(cut, n - 1), X.rows(cut, n - 1));
     return parts;
 }
 
@@ -156,11 +148,6 @@ void marginal(zelreg& r, const std::vector<datapart>& parts, const frame& f,
     r.priorlam = f.priorlam();
     r.logmarg = logmarginal({r.loglik, r.priorbeta, r.priorlam, priorscale},
                             {r.pdflam, pdfscale, r.pdfb});
-    r.nse = f.nse();
 }
 
-std::string scalelabel(const std::string& base, std::size_t p, std::size_t nparts) {
-    return nparts == 1 ? base : base + std::to_string(p);
-}
-
-}  // namespace smoothing
+}  // namespace sampling

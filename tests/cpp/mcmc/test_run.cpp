@@ -1,5 +1,7 @@
-#include "blocks/blocks.h"
-#include "blocks_testing.h"
+// The run layer: run lengths, the reporting rule, kept draws and the RNG
+// scope of a run.
+#include "harness.h"
+#include "mcmc/mcmc.h"
 #include "distributions/distributions.h"
 
 #include <climits>
@@ -18,7 +20,7 @@ std::string refusal(int burnin, int ndraws, bool nse) {
 }  // namespace
 
 // Run lengths a run cannot use are refused naming the routine and the value.
-TEST(BlocksSampling, RunLengths) {
+TEST(McmcRun, RunLengths) {
     struct c {
         int burnin, ndraws;
         bool nse;
@@ -42,7 +44,7 @@ TEST(BlocksSampling, RunLengths) {
 
 // The reporting rule: after sweep g when (g + 1) / interval is whole, never
 // for interval 0; a fractional interval reports at its whole multiples.
-TEST(BlocksSampling, ReportingRule) {
+TEST(McmcRun, ReportingRule) {
     EXPECT_FALSE(sampling::report(9998, 10000));
     EXPECT_TRUE(sampling::report(9999, 10000));
     EXPECT_TRUE(sampling::report(29999, 15000));
@@ -55,7 +57,7 @@ TEST(BlocksSampling, ReportingRule) {
 // The stores of a run of 2 burn-in and 3 kept sweeps: sweep g fills column
 // g - 2 of every store (a vector draw a column, a number row 0 of a row or a
 // one-row matrix), and the burn-in sweeps leave the zero-filled stores alone.
-TEST(BlocksSampling, KeptDraws) {
+TEST(McmcRun, KeptDraws) {
     const int burnin = 2, ndraws = 3;
     arma::Mat<double> betas(2, ndraws, arma::fill::zeros), single(1, ndraws, arma::fill::zeros);
     arma::Row<double> q(ndraws, arma::fill::zeros);
@@ -79,7 +81,7 @@ TEST(BlocksSampling, KeptDraws) {
 
 // A refused run draws nothing; an accepted one holds R's generator in one
 // scope, so its draws continue R's stream.
-TEST(BlocksSampling, RunScope) {
+TEST(McmcRun, RunScope) {
     rh::set_seed(4);
     const double fresh = rh::num("runif(1)");
     rh::set_seed(4);

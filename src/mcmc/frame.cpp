@@ -1,29 +1,19 @@
 // The frame every smoothness-prior sampler shares: checks and prior
 // conversion, the smoothness state and prior precision, draw stores,
-// posterior means, the Rao-Blackwell smoothness ordinate, the ordinate matrix
-// of the numerical standard error, the priors, the result members and the
-// output lines.
-#include "smoothing/internal.h"
-#include "blocks/blocks.h"
+// posterior means, the Rao-Blackwell smoothness ordinate, the ordinate ledger
+// of the numerical standard error, the priors and the result members.
+#include "mcmc/mcmc.h"
 #include "distributions/distributions.h"
 #include "rexchange/rexchange.h"
 #include "splines/splines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
-namespace smoothing {
-
-// ---------------------------------------------------------------------------
-// Output lines
-// ---------------------------------------------------------------------------
-
-void printscales(const std::string& prefix, const std::string& base,
-                 const arma::Col<double>& scales) {
-    for (arma::uword p = 0; p < scales.n_elem; ++p)
-        sampling::print(prefix + scalelabel(base, p, scales.n_elem), scales(p));
-}
+namespace sampling {
 
 // ---------------------------------------------------------------------------
 // Checks and small helpers
@@ -73,35 +63,29 @@ double logmarginal(std::initializer_list<double> terms,
 // The frame
 // ---------------------------------------------------------------------------
 
-frame::frame(const std::string& who, const arma::Col<double>& beta0r_,
-             const arma::field<arma::Col<double> >& beta0ls,
-             const arma::Mat<double>& A0inv_,
-             const arma::field<arma::Mat<double> >& cholA0invls,
-             const arma::Col<int>& kf, double s2mean, double s2sd,
-             const arma::Col<double>& lam0, const arma::Col<double>& lamsd,
-             const arma::Col<double>& lamc, int n0, int m, int nscale,
-             int nordinates)
-    : frame(who, beta0r_, beta0ls, A0inv_, cholA0invls, kf, lam0, lamsd, lamc, n0, m,
-            nscale, nordinates) {
-    checkpositive(s2mean, "the prior mean s2mean", who);
-    checkpositive(s2sd, "the prior standard deviation s2sd", who);
-    // Inverse gamma with mean s2mean and sd s2sd.
-    d0 = paramig_(s2mean, s2sd, nu0);
-    // Extreme settings can over- or underflow the derived values.
-    korvel::detail::checkshape(nu0, "the inverse-gamma shape nu0", "s2mean and s2sd", who);
-    korvel::detail::checkderived(d0, "the inverse-gamma scale d0", "s2mean and s2sd", who);
+framesettings settings(const std::string& who, const smoothnessprior& prior, double s2mean,
+                       double s2sd, int n0, int m, int scales, std::vector<ordinate> ordinates) {
+    framesettings s;
+    s.who = who;
+    s.prior = prior;
+    s.s2mean = s2mean;
+    s.s2sd = s2sd;
+    s.n0 = n0;
+    s.m = m;
+    s.scales = scales;
+    s.ordinates = std::move(ordinates);
+    return s;
 }
 
-frame::frame(const std::string& who, const arma::Col<double>& beta0r_,
-             const arma::field<arma::Col<double> >& beta0ls,
-             const arma::Mat<double>& A0inv_,
-             const arma::field<arma::Mat<double> >& cholA0invls,
-             const arma::Col<int>& kf, const arma::Col<double>& lam0,
-             const arma::Col<double>& lamsd, const arma::Col<double>& lamc, int n0,
-             int m, int nscale, int nordinates)
-    : run(who, n0, m), k(static_cast<int>(beta0r_.n_elem)), L(static_cast<int>(kf.n_elem)),
-      n0(n0), m(m), beta0r_(beta0r_), beta0ls(beta0ls), A0inv_(A0inv_),
-      cholA0invls(cholA0invls), kf(kf), lamc(lamc) {
+frame::frame(const framesettings& s)
+    : run(s.who, s.n0, s.m), k(static_cast<int>(s.prior.beta0r_.n_elem)),
+      L(static_cast<int>(s.prior.kf.n_elem)), n0(s.n0), m(s.m), prior(s.prior),
+      ledger(s.ordinates) {
+    const std::string& who = s.who;
+    const arma::field<arma::Col<double> >& beta0ls = prior.beta0ls;
+    const arma::field<arma::Mat<double> >& cholA0invls = prior.cholA0invls;
+    const arma::Col<int>& kf = prior.kf;
+    const arma::Col<double>&lam0 = prior.lam0, &lamsd = prior.lamsd, &lamc = prior.lamc;
     const arma::uword nb = kf.n_elem;
     if (lam0.n_elem != nb || lamsd.n_elem != nb || lamc.n_elem != nb)
         throw std::invalid_argument(who + ": lam0, lamsd and lamc need one element per block of kf");
@@ -138,30 +122,39 @@ frame::frame(const std::string& who, const arma::Col<double>& beta0r_,
 
     const double M = m, Lb = L;
     korvel::detail::checkstores({{"beta draws", double(k), M},
-                                 {"scale draws", double(nscale), M},
+                                 {"scale draws", double(s.scales), M},
                                  {"lam draws", Lb, M},
                                  {"lamst draws", Lb, M},
                                  {"nu1 draws", Lb, M},
                                  {"d1 draws", Lb, M},
-                                 {"ordinates", double(nordinates), M}},
+                                 {"ordinates", double(ledger.size()), M}},
                                 who);
     betastore.zeros(k, m);
-    scalestore.zeros(nscale, m);
+    scalestore.zeros(s.scales, m);
     lamstore.zeros(L, m);
     lamststore.zeros(L, m);
     nu1store.zeros(L, m);
     d1store.zeros(L, m);
-    H.zeros(nordinates, m);
+    H.zeros(ledger.size(), m);
+
+    if (!s.variance) return;
+    checkpositive(s.s2mean, "the prior mean s2mean", who);
+    checkpositive(s.s2sd, "the prior standard deviation s2sd", who);
+    // Inverse gamma with mean s2mean and sd s2sd.
+    d0 = paramig_(s.s2mean, s.s2sd, nu0);
+    // Extreme settings can over- or underflow the derived values.
+    korvel::detail::checkshape(nu0, "the inverse-gamma shape nu0", "s2mean and s2sd", who);
+    korvel::detail::checkderived(d0, "the inverse-gamma scale d0", "s2mean and s2sd", who);
 }
 
 void frame::setprior() {
-    B0inv = makeB0inv_(A0inv_, lam, kf, k, L);
-    B0invb0 = B0inv * beta0r_;
+    B0inv = makeB0inv_(prior.A0inv_, lam, prior.kf, k, L);
+    B0invb0 = B0inv * prior.beta0r_;
 }
 
 void frame::startdraw(const cross& c, int n, arma::Col<double>& beta,
                       double& s2) const {
-    const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, k, beta0r_, B0invb0, B0inv, nu0,
+    const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, k, prior.beta0r_, B0invb0, B0inv, nu0,
                                     d0, arma::zeros<arma::Col<double> >(k), 0.0, 0);
     beta = z.betadraw;
     s2 = z.s2draw;
@@ -180,7 +173,17 @@ void frame::drawsmoothness(const arma::Col<double>& beta) {
     nu1.zeros(L);
     d1.zeros(L);
     lam.zeros(L);
-    lamst = lamstgen_(beta, beta0ls, cholA0invls, kf, a0, b0, L, lamc, nu1, d1, lam);
+    lamst = lamstgen_(beta, prior.beta0ls, prior.cholA0invls, prior.kf, a0, b0, L, prior.lamc,
+                      nu1, d1, lam);
+}
+
+void frame::drawsmoothness(const arma::Col<double>& beta, double s2) {
+    arma::Col<double> scaled(L, arma::fill::zeros);
+    nu1.zeros(L);
+    d1.zeros(L);
+    lamst = lamstgen_(beta, prior.beta0ls, prior.cholA0invls, prior.kf, a0, b0, L,
+                      prior.lamc * s2, nu1, d1, scaled);
+    lam = lamst / prior.lamc;
 }
 
 void frame::keep(int g, const arma::Col<double>& beta, const arma::Col<double>& scale) {
@@ -215,12 +218,12 @@ void frame::printmeans(const std::string& base) const {
     sampling::print("lambda", lamstar);
 }
 
-double frame::smoothordinate(int row) {
+double frame::smoothordinate() {
     // r_g = sum over blocks of log Gamma(lamst*_j; nu1_jg/2, rate d1_jg/2).
     arma::Row<double> r(m, arma::fill::zeros);
     for (int j = 0; j < L; ++j)
         r += pdfg1r_(lamststar(j), nu1store.row(j) / 2.0, d1store.row(j) / 2.0);
-    return average(row, r);
+    return average(ordinate::smoothness, r);
 }
 
 void frame::fixprior() {
@@ -228,14 +231,26 @@ void frame::fixprior() {
     setprior();
 }
 
-double frame::average(int row, const arma::Row<double>& lp) {
-    arma::Row<double> w;
-    const double ordinate = pdfavg_(lp, w);
-    if (row >= 0) H.row(row) = w;
-    return ordinate;
+int frame::row(ordinate slot) const {
+    const auto at = std::find(ledger.begin(), ledger.end(), slot);
+    return at == ledger.end() ? -1 : static_cast<int>(at - ledger.begin());
 }
 
-double frame::priorbeta() const { return pdfmvn1_(betastar, beta0r_, B0inv); }
+double frame::average(ordinate slot, const arma::Row<double>& lp) {
+    arma::Row<double> w;
+    const double value = pdfavg_(lp, w);
+    const int i = row(slot);
+    if (i >= 0) H.row(i) = w;
+    return value;
+}
+
+void frame::record(ordinate slot, const arma::Row<double>& terms) {
+    const int i = row(slot);
+    if (i < 0) throw std::logic_error("frame::record: the ledger has no row of this ordinate");
+    H.row(i) = terms;
+}
+
+double frame::priorbeta() const { return pdfmvn1_(betastar, prior.beta0r_, B0inv); }
 
 double frame::priorlam() const {
     double sum = 0.0;
@@ -251,7 +266,12 @@ double frame::priorscales() const {
     return sum;
 }
 
-double frame::nse() const { return margnse_(H, sampling::nselags); }
+double frame::nse() const {
+    arma::Col<int> signs(ledger.size());
+    for (std::size_t i = 0; i < ledger.size(); ++i)
+        signs(i) = ledger[i] == ordinate::psidenominator ? -1 : 1;
+    return margmhnse_(H, signs, nselags);
+}
 
 void frame::fill(zelreg& r) const {
     r.beta = betastore;
@@ -265,9 +285,8 @@ void frame::fill(zelreg& r) const {
 }
 
 void frame::fillt(zelreg& r, double nu) const {
-    fill(r);
     r.tau2 = scalestore;
     r.s2 = tvariance(scalestore, nu);
 }
 
-}  // namespace smoothing
+}  // namespace sampling

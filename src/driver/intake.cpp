@@ -2,7 +2,7 @@
 // the checks of the whole request, into one record.
 #include "driver/internal.h"
 
-#include "blocks/blocks.h"
+#include "mcmc/mcmc.h"
 #include "rexchange/rexchange.h"
 #include "toolkit/toolkit.h"
 

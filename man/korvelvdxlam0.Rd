@@ -272,14 +272,22 @@ mixture's peak memory is about 3 to 5 times the design's size, against
 
 Requests that cannot run are refused with an R error naming the argument,
 among them \code{y} and \code{z} of different lengths, \code{y} or
-\code{z} given as a factor, a complex vector or a matrix of several columns,
-an \code{NA}, \code{NaN} or infinite value in a numeric argument (the message
-gives its position), \code{m} of 20 or fewer, a negative \code{n0}, an empty
-segment, a \code{p} outside [0, 1], too few knots for a segment, more knots
-(or a larger \code{nminfar}, \code{nminnear}) than the observations they are
-laid on, prior settings whose derived shapes, rates or precisions leave the
-range of doubles, draw stores larger than the machine's physical memory, and
-per-segment or per-block vectors that are too short. With \code{nuval}
+\code{z} given as a matrix of several columns, any argument given as a
+factor, a complex or a raw vector, a fraction (or a number outside R's
+integer range) where a whole number is expected (\code{mz}, \code{mzdel},
+\code{nknots}, \code{quant}, \code{quantflag}, \code{nminfar},
+\code{nminnear}, \code{n0}, \code{m}), an \code{NA}, \code{NaN} or
+infinite value in a numeric argument (the message gives its position),
+\code{m} of 20 or fewer, a negative \code{n0}, an empty segment, a \code{p}
+outside [0, 1], too few knots for a segment, more knots (or a larger
+\code{nminfar}, \code{nminnear}) than the observations they are laid on,
+prior settings whose derived shapes, rates or precisions leave the range of
+doubles, draw stores larger than the memory available to R (free memory,
+and any address-space, data or cgroup limit of the process), and
+per-segment, per-column or per-block vectors that are too short or hold
+entries beyond those read (\code{beta0} holds two entries per segment, one
+per column of \code{W0} and, per column of \code{W}, one for a linear
+column and two for a spline column). With \code{nuval}
 \eqn{\le 2}{<= 2} the error variance does not exist: its draws are
 \code{Inf}, its summary row reports the mean \code{Inf} and \code{NA}
 elsewhere. A run can be interrupted (Ctrl-C) between sweeps and between

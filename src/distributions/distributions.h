@@ -44,7 +44,7 @@ public:
 // Refuses a negative count or size of routine with std::invalid_argument.
 void checkcount(const char* routine, int n);
 // An nr x nc matrix (uninitialised), refused when a size is negative or the
-// matrix would not fit in physical memory.
+// matrix would not fit in the memory available.
 arma::Mat<double> drawmatrix(const char* routine, int nr, int nc);
 
 // Values of one distribution as R's vectorised draws give them; they draw

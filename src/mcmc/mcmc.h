@@ -231,7 +231,7 @@ public:
     // and refuses derived values out of range (checkshape, checkderived: a0,
     // b0, lam0/lamc, nu0, d0); holds the RNG scope for the life of the run;
     // starts lamst = lam0, lam = lam0 ./ lamc with the prior precision at that
-    // lam; refuses stores beyond physical memory (checkstores), then allocates
+    // lam; refuses stores beyond the memory available (checkstores), then allocates
     // zero-filled stores for m kept sweeps (beta k x m, scale scales x m, lam,
     // lamst, nu1, d1 L x m) and the ordinate matrix H (one row per entry of the
     // ledger).  The variance prior is checked after the stores.

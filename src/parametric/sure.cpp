@@ -295,6 +295,7 @@ zelsure gausssure_(arma::Mat<double> Y, arma::Mat<double> X, arma::Col<int> k,
                    arma::Col<double> b0, arma::Mat<double> B0, double nu0, arma::Mat<double> S0,
                    int burnin, int ndraws) {
     const sampling::run run("gausssure_", burnin, ndraws);
+    parametric::checkpriorcovariance("gausssure_", B0);
     const int n = Y.n_rows, m = Y.n_cols;
     const int K = arma::accu(k);
     const arma::Col<double> y = vecr_(Y);
@@ -311,6 +312,7 @@ zelsure gausssure1_(arma::Col<double> y, int n, arma::Mat<double> X, int K,
     const sampling::run run("gausssure1_", burnin, ndraws);
     if (n <= 0) throw std::invalid_argument("gausssure1_: n must be positive");
     korvel::detail::checksize(K, "gausssure1_");
+    parametric::checkpriorcovariance("gausssure1_", B0);
     const int m = static_cast<int>(y.n_elem) / n;
     const wishartprior prior = makewishartprior(nu0, S0);
     return runsure(y, n, m, X, K, b0, B0, nu0, prior, burnin, ndraws, 2000);

@@ -29,6 +29,7 @@ std::vector<sampler> samplers(int seed) {
     const arma::vec counts = arma::round(arma::exp(d.X * truth));
     const arma::vec b0 = arma::zeros<arma::vec>(2), b0sn = arma::zeros<arma::vec>(3);
     const arma::vec nugrid = {4, 8}, nuprior = {0.5, 0.5}, offset = arma::zeros<arma::vec>(d.y.n_elem);
+    const arma::mat one(1, 1, arma::fill::ones);
     arma::field<arma::Col<unsigned int> > groups(2);
     groups(0) = arma::regspace<arma::Col<unsigned int> >(0, 19);
     groups(1) = arma::regspace<arma::Col<unsigned int> >(20, d.y.n_elem - 1);
@@ -46,6 +47,9 @@ std::vector<sampler> samplers(int seed) {
         {"gaussregsn0_", [=](const arma::mat& B0) { gaussregsn0_(d.y, d.X, b0sn, B0, 1, 0.5, 2, 25); }, 3},
         {"gaussregsn00_", [=](const arma::mat& B0) { gaussregsn00_(d.y, d.X, b0sn, B0, 1, 0.5, 2, 25); }, 3},
         {"gaussregcpriorysim_", [=](const arma::mat& B0) { gaussregcpriorysim_(d.X, b0, B0, 1, 0.5, 5); }, 2},
+        // one-equation systems
+        {"gausssure_", [=](const arma::mat& B0) { gausssure_(d.y, d.X, arma::Col<int>{2}, b0, B0, 4, one, 2, 25); }, 2},
+        {"gausssure1_", [=](const arma::mat& B0) { gausssure1_(d.y, d.y.n_elem, d.X, 2, b0, B0, 4, one, 2, 25); }, 2},
     };
 }
 

@@ -14,7 +14,7 @@ ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D
     const arma::Mat<double> G = V.t() * V;
     const arma::uword a0 = forward ? 0 : k - 2;  // first ordinate of the anchor pair
     const arma::Mat<double> N = G(arma::span(a0, a0 + 1), arma::span(a0, a0 + 1));
-    return ordinaterootprior(D, forward, N, arma::inv(N), a, b, meanthroughroot);
+    return ordinaterootprior(D, forward, N, a, b, meanthroughroot);
 }
 
 void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int cursor) {

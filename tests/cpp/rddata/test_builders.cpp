@@ -53,7 +53,9 @@ void expectproperblocks(const zelrddat& d) {
         const arma::mat I = arma::eye(K.n_rows, K.n_rows);
         EXPECT_LT(arma::abs(J * K - I).max(), 1e-7) << "block " << k;
         EXPECT_LT(arma::abs(R.t() * R - K).max(), 1e-8 * (1 + arma::abs(K).max())) << "block " << k;
-        EXPECT_TRUE(R.is_trimatu());
+        // upper, or lower for a forward ordinate-root block; a positive diagonal
+        EXPECT_TRUE(R.is_trimatu() || R.is_trimatl());
+        EXPECT_TRUE(arma::all(R.diag() > 0));
         EXPECT_EQ(d.beta0ls(k).n_elem, arma::uword(d.kf(k)));
     }
     EXPECT_EQ(arma::accu(d.kf), int(d.Bz.n_cols + d.Bw.n_cols));

@@ -10,7 +10,9 @@ void expectproperprior(const arma::mat& A0, const arma::mat& A0inv, const arma::
     const arma::mat I = arma::eye(A0inv.n_rows, A0inv.n_rows);
     EXPECT_LT(arma::abs(A0 * A0inv - I).max(), 1e-7);
     EXPECT_LT(arma::abs(R.t() * R - A0inv).max(), 1e-8 * (1 + arma::abs(A0inv).max()));
-    EXPECT_TRUE(R.is_trimatu());
+    // upper, or lower for a forward ordinate-root block; a positive diagonal
+    EXPECT_TRUE(R.is_trimatu() || R.is_trimatl());
+    EXPECT_TRUE(arma::all(R.diag() > 0));
 }
 
 void expectproperblocks(const zelreg& r) {

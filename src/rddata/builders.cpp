@@ -117,7 +117,7 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
             const std::string linear = "enter it linearly (nknots of 4 or less)";
             if (!(x.max() > x.min()))
                 throw std::invalid_argument("data set: " + column + " is constant (every value " +
-                                            std::to_string(x(0)) + "), so it carries no spline "
+                                            rdnumber(x(0)) + "), so it carries no spline "
                                             "(nknots = " + std::to_string(nknots(i)) + "); " +
                                             linear + " or drop it");
             const arma::Col<double> knots =
@@ -125,10 +125,12 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
                                   : seqa1mixed0_(x, x.min(), x.max(), nknots(i), 1);
             const std::string fewer = "lower nknots (" + std::to_string(nknots(i)) + ") for " +
                                       column + " or " + linear;
-            if (knots.n_elem < 3 || arma::any(arma::diff(knots) <= 0))
-                throw std::invalid_argument("data set: the knots of " + column +
-                                            " are not strictly increasing (its values hold ties "
-                                            "or few distinct values); " + fewer);
+            // the sum-to-zero basis drops one of the knots' ordinates
+            if (knots.n_elem < 4 || arma::any(arma::diff(knots) <= 0))
+                throw std::invalid_argument("data set: the knots of " + column + " (" +
+                                            std::to_string(knots.n_elem) +
+                                            ") are fewer than 4 or not strictly increasing (its "
+                                            "values hold ties or few distinct values); " + fewer);
             d.Kls(u) = knots;
             const zelsplinemakedat sp = makesplinedat_(x, knots, 1, 0, 1);
             B = sp.Z;

@@ -6,8 +6,6 @@
 #include "splines/splines.h"
 
 #include <algorithm>
-#include <iomanip>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -35,12 +33,6 @@ std::string setting(const char* name, int value, arma::uword j) {
     return std::string(name) + " = " + std::to_string(value) + " in segment " + std::to_string(j);
 }
 
-std::string number(double x) {
-    std::ostringstream o;
-    o << std::setprecision(6) << x;
-    return o.str();
-}
-
 // The density-adaptive knots of segment j; a near band of width 0 gets no
 // near grid, the far grid alone.  A walk that cannot place the knots is
 // refused with the segment's settings.
@@ -61,7 +53,7 @@ arma::Col<double> walkknots(const arma::Col<double>& zj, double cut, arma::uword
         const std::string way = j == 0 ? "raise p" : "lower p";
         throw std::invalid_argument(
             "data set: the knots of segment " + std::to_string(j) + " cannot be placed with p = " +
-            number(s.p(j)) + " (a near band of width " + number(dist) + "), mzdel = " +
+            rdnumber(s.p(j)) + " (a near band of width " + rdnumber(dist) + "), mzdel = " +
             std::to_string(mnear) + ", nminnear = " + std::to_string(s.nminnear(j)) +
             ", mz = " + std::to_string(s.mz(j)) + ", nminfar = " + std::to_string(s.nminfar(j)) +
             " (" + e.what() + "); " + way + " for segment " + std::to_string(j) +
@@ -77,7 +69,7 @@ void checkspacing(const arma::Col<double>& knots, arma::uword j, const rdsegment
         if (!(knots(i) - knots(i - 1) > 1e-8 * span))
             throw std::invalid_argument(
                 "data set: segment " + std::to_string(j) + " gets the knots " +
-                number(knots(i - 1)) + " and " + number(knots(i)) +
+                rdnumber(knots(i - 1)) + " and " + rdnumber(knots(i)) +
                 ", closer than the data can tell apart; lower mz (" + std::to_string(s.mz(j)) +
                 ") or mzdel (" + std::to_string(s.mzdel(j)) + ") for segment " +
                 std::to_string(j) + ", or raise nminfar or nminnear");
@@ -241,8 +233,8 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
         // segment 0 lies below its cut-off (forward root), the others above
         const bool forward = j == 0;
         const arma::Col<double>& K = d.Kls(j);
-        const std::string ends = forward ? number(K(0)) + " and " + number(K(1))
-                                         : number(K(K.n_elem - 2)) + " and " + number(K(K.n_elem - 1));
+        const std::string ends = forward ? rdnumber(K(0)) + " and " + rdnumber(K(1))
+                                         : rdnumber(K(K.n_elem - 2)) + " and " + rdnumber(K(K.n_elem - 1));
         const ordinateprior blk = rdrootprior(
             g.V, forward ? g.sp.Dfwd : g.sp.Dbwd, forward, s.beta0(2 * j), s.beta0(2 * j + 1),
             meanthroughroot, "segment " + std::to_string(j) + " (at " + ends + ")",

@@ -233,8 +233,8 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
         // segment 0 lies below its cut-off (forward root), the others above
         const bool forward = j == 0;
         const arma::Col<double>& K = d.Kls(j);
-        const std::string ends = forward ? rdnumber(K(0)) + " and " + rdnumber(K(1))
-                                         : rdnumber(K(K.n_elem - 2)) + " and " + rdnumber(K(K.n_elem - 1));
+        const arma::uword a0 = forward ? 0 : K.n_elem - 2;  // the anchor pair's knots
+        const std::string ends = rdnumber(K(a0)) + " and " + rdnumber(K(a0 + 1));
         const ordinateprior blk = rdrootprior(
             g.V, forward ? g.sp.Dfwd : g.sp.Dbwd, forward, s.beta0(2 * j), s.beta0(2 * j + 1),
             meanthroughroot, "segment " + std::to_string(j) + " (at " + ends + ")",

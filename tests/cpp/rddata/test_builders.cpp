@@ -437,6 +437,7 @@ TEST(RddataBuilder, PriorsInOtherUnitsAndOnFineGrids) {
                                           std::to_string(mz) + ", mzdel " + std::to_string(mzdel);
                 zelrddat d;
                 ASSERT_NO_THROW(d = build(r)) << label;
+                bool factorable = true;
                 for (arma::uword j = 0; j < 2; ++j) {
                     const bool forward = j == 0;
                     const arma::mat& R = d.cholA0invls(j);
@@ -448,7 +449,12 @@ TEST(RddataBuilder, PriorsInOtherUnitsAndOnFineGrids) {
                     const arma::vec s = arma::sqrt(C.diag());
                     EXPECT_LT(arma::abs((d.A0ls(j) - C) / (s * s.t())).max(), 1e-8) << label;
                     EXPECT_TRUE(d.A0ls(j).is_finite()) << label;
+                    arma::mat U;
+                    factorable = factorable && arma::chol(U, K);
                 }
+                // the largest units and the finest grid: a precision no Cholesky
+                // factorisation serves
+                if (units == 1e4 && mz == 30) EXPECT_FALSE(factorable) << label;
             }
 }
 
@@ -478,6 +484,17 @@ TEST(RddataBuilder, DegenerateRequestsNameTheSetting) {
                   "column 1 of W is constant (every value 3)");
     expectmessage([&] { buildW(wide, arma::join_rows(w, 0 * w), {6, 4}, {0, 0}); },
                   "column 2 of W is zero");
+    // anchor columns the observations do not tell apart
+    const arma::vec t = {1, 2, 3, 4, 5};
+    const zelsplinemakedat sp = makesplinedat_(t, t, 0, 0, 0);
+    arma::mat V(20, 5, arma::fill::randu);
+    V.col(1) = V.col(0);
+    expectmessage(
+        [&] {
+            rdrootprior(V, sp.Dfwd, true, 0, 0, false, "segment 0 (at 1 and 2)", "raise nminfar");
+        },
+        "do not tell apart the ordinates of the two knots that anchor the prior of segment 0 "
+        "(at 1 and 2); raise nminfar");
     request none = r;
     none.nminfar = {0, 0};
     for (int mz = 3; mz <= 7; ++mz) {

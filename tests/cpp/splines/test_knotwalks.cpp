@@ -138,7 +138,8 @@ TEST(SplinesKnotWalk, GridPointWithinRoundingOfTheEndIsTheEnd) {
         if (cur < e) b = e;
     }
     ASSERT_GT(b, 0) << "no end found whose grid falls short of it by rounding";
-    const arma::vec x = arma::join_cols(arma::linspace(0, b, 400), arma::vec(5, arma::fill::value(b)));
+    const arma::vec ties(5, arma::fill::value(b));
+    const arma::vec x = arma::join_cols(arma::linspace(0, b, 400), ties);
     const arma::vec up = seqa1mixed0_(x, 0, b, m, 1);
     expectknots(up, arma::linspace(0, b, m));
     const arma::vec down = seqa1mixed_(-x, 0, 0, m, 0, 0, 1, 1);

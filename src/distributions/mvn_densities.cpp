@@ -9,7 +9,8 @@ const double log2pi = 1.8378770664093453;
 // Sum of the logs of the diagonal of R, that is log det(R'R) / 2.
 double half_lndet(const arma::Mat<double>& R) { return arma::accu(arma::log(R.diag())); }
 
-// log N(x; mu, (R'R)^-1) with R the upper Cholesky root of the precision.
+// log N(x; mu, (R'R)^-1) with R a triangular root of the precision with a
+// positive diagonal (the upper Cholesky root, or a lower one).
 double pdfmvn1a_(arma::Col<double> x, arma::Col<double> mu, arma::Mat<double> R) {
     const double k = static_cast<int>(x.n_rows);
     const arma::Col<double> z = R * (x - mu);

@@ -250,7 +250,21 @@ void frame::record(ordinate slot, const arma::Row<double>& terms) {
     H.row(i) = terms;
 }
 
-double frame::priorbeta() const { return pdfmvn1_(betastar, prior.beta0r_, B0inv); }
+// A B0inv too ill-conditioned to be factored (prior variances growing fast
+// along the knots) is read through its blocks' factors: block j of B0inv is
+// lam_j R_j'R_j, with the factor sqrt(lam_j) R_j.
+double frame::priorbeta() const {
+    arma::Mat<double> R;
+    if (arma::chol(R, B0inv)) return pdfmvn1a_(betastar, prior.beta0r_, R);
+    R.zeros(k, k);
+    arma::uword start = 0;
+    for (int j = 0; j < L; ++j) {
+        const arma::span s(start, start + prior.kf(j) - 1);
+        R(s, s) = std::sqrt(lam(j)) * prior.cholA0invls(j);
+        start += prior.kf(j);
+    }
+    return pdfmvn1a_(betastar, prior.beta0r_, R);
+}
 
 double frame::priorlam() const {
     double sum = 0.0;

@@ -190,7 +190,7 @@ enum class ordinate {
 
 // The coefficient prior of a smoothness-prior run: prior mean beta0r_ and
 // base precision A0inv_, and per block j of kf its prior mean beta0ls(j),
-// the upper Cholesky factor cholA0invls(j) of its base precision, and the
+// a triangular factor cholA0invls(j) of its base precision (R'R), and the
 // prior mean lam0(j), standard deviation lamsd(j) and divisor lamc(j) of its
 // smoothness precision.
 struct smoothnessprior {

@@ -5,6 +5,7 @@
 #include "rexchange/rexchange.h"
 #include "splines/splines.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -30,9 +31,39 @@ rdsegmentsettings settings(const arma::Col<double>& p, const arma::Col<int>& mz,
     return rdsegmentsettings{p, mz, mzdel, nminfar, nminnear, beta0, quant};
 }
 
+std::string columnof(arma::uword i, const char* name) {
+    return "column " + std::to_string(i + 1) + " of " + name;
+}
+
+// Refuses a linear block X (W0, or a column of W) whose cross-product X'X
+// the data do not make positive definite: a zero column, more columns than
+// rows, or a column whose part outside the span of the columns before it is
+// below a 1e-7th of its length (in the QR decomposition X = QR, |R(i, i)|
+// against the norm of column i).
+void checklinearblock(const arma::Mat<double>& X, const char* name, arma::uword first) {
+    for (arma::uword i = 0; i < X.n_cols; ++i)
+        if (!arma::any(X.col(i) != 0))
+            throw std::invalid_argument("data set: " + columnof(first + i, name) +
+                                        " is zero; drop it");
+    if (X.n_rows < X.n_cols)
+        throw std::invalid_argument("data set: " + std::string(name) + " has " +
+                                    std::to_string(X.n_cols) + " columns but only " +
+                                    std::to_string(X.n_rows) + " observations");
+    arma::Mat<double> Q, R;
+    if (!arma::qr_econ(Q, R, X))
+        throw std::invalid_argument("data set: " + std::string(name) +
+                                    " holds values that are not finite");
+    for (arma::uword i = 1; i < X.n_cols; ++i)
+        if (!(std::abs(R(i, i)) > 1e-7 * arma::norm(X.col(i))))
+            throw std::invalid_argument("data set: " + columnof(first + i, name) +
+                                        " is a linear combination of the columns before it (a "
+                                        "copy of another column, for instance); drop it");
+}
+
 // The W0 block at index k: precision W0'W0, mean from beta0 at the cursor.
 void addW0block(zelrddat& d, arma::uword k, const arma::Col<double>& beta0, int& cursor) {
     if (d.W0.n_cols == 0) throw std::invalid_argument("data set: W0 has no columns");
+    checklinearblock(d.W0, "W0", 0);
     const arma::Col<double> m = priorvalues(beta0, cursor, d.W0.n_cols, "data set: beta0");
     cursor += int(d.W0.n_cols);
     rdjoinblock(d, k, linearprior(d.W0, m, 1.0), cursor);
@@ -78,17 +109,34 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
                      "column " + std::to_string(i + 1) + " of W");
         if (nknots(i) <= 4) {
             B = x;
+            checklinearblock(B, "W", i);
             blk = linearprior(B, priorvalues(beta0, cursor, 1, "data set: beta0"), 1.0);
             cursor += 1;
         } else {
+            const std::string column = columnof(i, "W");
+            const std::string linear = "enter it linearly (nknots of 4 or less)";
+            if (!(x.max() > x.min()))
+                throw std::invalid_argument("data set: " + column + " is constant (every value " +
+                                            rdnumber(x(0)) + "), so it carries no spline "
+                                            "(nknots = " + std::to_string(nknots(i)) + "); " +
+                                            linear + " or drop it");
             const arma::Col<double> knots =
                 quantflag(i) == 1 ? quantile_(x, arma::linspace(0, 1, arma::uword(nknots(i))))
                                   : seqa1mixed0_(x, x.min(), x.max(), nknots(i), 1);
+            const std::string fewer = "lower nknots (" + std::to_string(nknots(i)) + ") for " +
+                                      column + " or " + linear;
+            // the sum-to-zero basis drops one of the knots' ordinates
+            if (knots.n_elem < 4 || arma::any(arma::diff(knots) <= 0))
+                throw std::invalid_argument("data set: the knots of " + column + " (" +
+                                            std::to_string(knots.n_elem) +
+                                            ") are fewer than 4 or not strictly increasing (its "
+                                            "values hold ties or few distinct values); " + fewer);
             d.Kls(u) = knots;
             const zelsplinemakedat sp = makesplinedat_(x, knots, 1, 0, 1);
             B = sp.Z;
             const arma::Col<double> ab = priorvalues(beta0, cursor, 2, "data set: beta0");
-            blk = rdrootprior(B, sp.Dfwd, true, ab(0), ab(1), true);
+            blk = rdrootprior(B, sp.Dfwd, true, ab(0), ab(1), true, "the spline of " + column,
+                              fewer);
             cursor += 2;
         }
         rdjoinblock(d, u, blk, cursor);

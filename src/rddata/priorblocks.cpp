@@ -2,11 +2,26 @@
 // block-diagonal members.
 #include "rddata/rddata.h"
 
+#include <iomanip>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
+std::string rdnumber(double x) {
+    std::ostringstream o;
+    o << std::setprecision(6) << x;
+    return o.str();
+}
+
+namespace {
+// Reciprocal condition number below which the data do not tell the anchor
+// pair apart; well-placed knots give 1e-2 and more.
+const double anchorrcond = 1e-8;
+}  // namespace
+
 ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D, bool forward,
-                          double a, double b, bool meanthroughroot) {
+                          double a, double b, bool meanthroughroot, const std::string& block,
+                          const std::string& advice) {
     const arma::uword k = V.n_cols;
     if (k < 3)
         throw std::invalid_argument("prior block: a spline block needs at least three knots, got " +
@@ -14,7 +29,11 @@ ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D
     const arma::Mat<double> G = V.t() * V;
     const arma::uword a0 = forward ? 0 : k - 2;  // first ordinate of the anchor pair
     const arma::Mat<double> N = G(arma::span(a0, a0 + 1), arma::span(a0, a0 + 1));
-    return ordinaterootprior(D, forward, N, arma::inv(N), a, b, meanthroughroot);
+    if (!(arma::rcond(N) >= anchorrcond))
+        throw std::invalid_argument("data set: the observations do not tell apart the ordinates of "
+                                    "the two knots that anchor the prior of " + block + "; " +
+                                    advice);
+    return ordinaterootprior(D, forward, N, a, b, meanthroughroot);
 }
 
 void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int cursor) {

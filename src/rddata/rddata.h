@@ -7,6 +7,7 @@
 
 #include "splines/splines.h"
 
+#include <string>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -69,9 +70,15 @@ zelrddat rdoudataset(const arma::Mat<double>* W0, const arma::Mat<double>* W,
 // ---------------------------------------------------------------------------
 
 // Ordinate-root prior of a segment block with design V and root D: the
-// anchor pair's precision is its 2 x 2 block of V'V.
+// anchor pair's precision is its 2 x 2 block of V'V.  An anchor pair the
+// data do not tell apart (that block numerically singular) is refused with a
+// message naming the block ("segment 0") and saying what to change (advice).
 ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D, bool forward,
-                          double a, double b, bool meanthroughroot);
+                          double a, double b, bool meanthroughroot, const std::string& block,
+                          const std::string& advice);
+
+// x in six significant digits, for messages.
+std::string rdnumber(double x);
 
 // Stores block k's prior in the per-block members of d and joins it to the
 // stacked and block-diagonal ones; cursor is the beta0 position after it.

@@ -29,6 +29,52 @@ double bandwidth(const arma::Col<double>& zj, const arma::Col<double>& tau, arma
     return q == zj.min() ? 0.0 : q - tau(j - 1);
 }
 
+std::string setting(const char* name, int value, arma::uword j) {
+    return std::string(name) + " = " + std::to_string(value) + " in segment " + std::to_string(j);
+}
+
+// The density-adaptive knots of segment j; a near band of width 0 gets no
+// near grid, the far grid alone.  A walk that cannot place the knots is
+// refused with the segment's settings.
+arma::Col<double> walkknots(const arma::Col<double>& zj, double cut, arma::uword j, double dist,
+                            const rdsegmentsettings& s) {
+    if (s.mz(j) < 2)
+        throw std::invalid_argument("data set: " + setting("mz", s.mz(j), j) +
+                                    ": the far knot grid needs at least 2 points");
+    const int mnear = dist == 0 ? 0 : s.mzdel(j);
+    if (mnear == 1)
+        throw std::invalid_argument("data set: " + setting("mzdel", 1, j) +
+                                    ": the near knot grid needs 0 points (no near band) or at "
+                                    "least 2");
+    try {
+        return seqa1mixed_(zj, cut, dist, s.mz(j), mnear, j == 0 ? 0 : 1, s.nminfar(j),
+                           s.nminnear(j));
+    } catch (const std::invalid_argument& e) {
+        const std::string way = j == 0 ? "raise p" : "lower p";
+        throw std::invalid_argument(
+            "data set: the knots of segment " + std::to_string(j) + " cannot be placed with p = " +
+            rdnumber(s.p(j)) + " (a near band of width " + rdnumber(dist) + "), mzdel = " +
+            std::to_string(mnear) + ", nminnear = " + std::to_string(s.nminnear(j)) +
+            ", mz = " + std::to_string(s.mz(j)) + ", nminfar = " + std::to_string(s.nminfar(j)) +
+            " (" + e.what() + "); " + way + " for segment " + std::to_string(j) +
+            " to narrow the band, lower nminnear or mzdel, or set mzdel to 0");
+    }
+}
+
+// Refuses two neighbouring knots closer than the data can tell apart: a
+// spacing below a 1e-8th of the knots' span.
+void checkspacing(const arma::Col<double>& knots, arma::uword j, const rdsegmentsettings& s) {
+    const double span = knots(knots.n_elem - 1) - knots(0);
+    for (arma::uword i = 1; i < knots.n_elem; ++i)
+        if (!(knots(i) - knots(i - 1) > 1e-8 * span))
+            throw std::invalid_argument(
+                "data set: segment " + std::to_string(j) + " gets the knots " +
+                rdnumber(knots(i - 1)) + " and " + rdnumber(knots(i)) +
+                ", closer than the data can tell apart; lower mz (" + std::to_string(s.mz(j)) +
+                ") or mzdel (" + std::to_string(s.mzdel(j)) + ") for segment " +
+                std::to_string(j) + ", or raise nminfar or nminnear");
+}
+
 // Knots of segment j, anchored at its lower cut-off (segment 0: at tau(0),
 // from below).  An interior segment's knots are closed at its upper cut-off,
 // so that its basis also covers its left limit there.
@@ -43,9 +89,7 @@ arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<doub
     } else if (s.quant != 0) {
         knots = makeK_(zj, cut, s.p(j), s.mz(j), s.mzdel(j), side);
     } else {
-        // a band of width 0 gets no near grid: the far grid alone
-        const int mnear = dist == 0 ? 0 : s.mzdel(j);
-        knots = seqa1mixed_(zj, cut, dist, s.mz(j), mnear, side, s.nminfar(j), s.nminnear(j));
+        knots = walkknots(zj, cut, j, dist, s);
     }
     if (j > 0 && j < n && knots.n_elem > 0 && knots(knots.n_elem - 1) < tau(j))
         knots(knots.n_elem - 1) = tau(j);
@@ -53,6 +97,7 @@ arma::Col<double> segmentknots(const arma::Col<double>& zj, const arma::Col<doub
         throw std::invalid_argument("data set: segment " + std::to_string(j) + " gets " +
                                     std::to_string(knots.n_elem) + " knots; at least " +
                                     std::to_string(s.minknots) + " are needed");
+    checkspacing(knots, j, s);
     return knots;
 }
 
@@ -187,8 +232,15 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
         rdsegment g = rdsegmentbases(d, tau, j, s, rows, false);
         // segment 0 lies below its cut-off (forward root), the others above
         const bool forward = j == 0;
-        const ordinateprior blk = rdrootprior(g.V, forward ? g.sp.Dfwd : g.sp.Dbwd, forward,
-                                             s.beta0(2 * j), s.beta0(2 * j + 1), meanthroughroot);
+        const arma::Col<double>& K = d.Kls(j);
+        const arma::uword a0 = forward ? 0 : K.n_elem - 2;  // the anchor pair's knots
+        const std::string ends = rdnumber(K(a0)) + " and " + rdnumber(K(a0 + 1));
+        const ordinateprior blk = rdrootprior(
+            g.V, forward ? g.sp.Dfwd : g.sp.Dbwd, forward, s.beta0(2 * j), s.beta0(2 * j + 1),
+            meanthroughroot, "segment " + std::to_string(j) + " (at " + ends + ")",
+            "raise nminfar (" + setting("nminfar", s.nminfar(j), j) +
+                ") so that the far knot intervals hold more observations, or lower mz (" +
+                std::to_string(s.mz(j)) + ")");
         rdjoinblock(d, j, blk, int(2 * j + 2));
         d.Bls(j) = std::move(g.V);
     }

@@ -44,7 +44,7 @@ zelreg trun(sampling::frame& f, std::vector<sampling::datapart>& parts, double n
 // ---------------------------------------------------------------------------
 
 // The prior blocks a smoothness step reads: per block the prior mean, the
-// upper Cholesky factor R_j of the base precision, the size and the divisor.
+// triangular factor R_j of the base precision (R_j'R_j), the size and the divisor.
 struct priorblocks {
     arma::field<arma::Col<double> > beta0ls;
     arma::field<arma::Mat<double> > chol;

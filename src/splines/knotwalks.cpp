@@ -77,14 +77,17 @@ double walkstep(const knotwalk& w, double cur, double nxt, bool keepempty = fals
 }
 
 // Steps from s0 while the next grid point lies strictly before e; returns
-// the last position.  A step without progress ends the walk.
+// the last position.  A step without progress ends the walk.  A grid point
+// within a millionth of a grid step of e counts as e: the points are formed
+// by repeated addition, and their rounding must not put a knot next to e.
 double walk(const knotwalk& w, double s0, double e, int m) {
     const double delta = w.up ? gridstep(s0, e, m) : gridstep(e, s0, m);
     const double sgn = w.up ? 1.0 : -1.0;
+    const double last = e - sgn * 1e-6 * delta;
     double cur = s0, nxt = cur + sgn * delta;
     // every step advances by a grid step or past an observation
     const long long cap = 4LL * ((long long)m + (long long)w.xs.n_elem) + 16;
-    for (long long it = 0; before(nxt, e, w.up); ++it) {
+    for (long long it = 0; before(nxt, last, w.up); ++it) {
         if (it > cap) throw std::runtime_error("knot walk: the walk does not end");
         const double moved = walkstep(w, cur, nxt);
         if (!before(cur, moved, w.up)) break;

@@ -5,9 +5,37 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+
+// Inverse of the triangular matrix T (lower or upper) with a positive
+// diagonal by substitution, without a condition estimate: the covariance of
+// a smoothness prior grows geometrically along the knots when the spacings
+// exceed 2 units, so a tiny reciprocal condition number is the model, not a
+// singular factor.
+arma::Mat<double> triangularinverse(const arma::Mat<double>& T, bool lower) {
+    const arma::Mat<double> I(T.n_rows, T.n_rows, arma::fill::eye);
+    const auto fast = arma::solve_opts::fast;
+    return lower ? arma::Mat<double>(arma::solve(arma::trimatl(T), I, fast))
+                 : arma::Mat<double>(arma::solve(arma::trimatu(T), I, fast));
+}
+
+// Triangular C with C'C = Pa: upper (the Cholesky factor) or lower (the
+// reversed one, J chol(J Pa J) J with J the exchange matrix).
+arma::Mat<double> anchorfactor(const arma::Mat<double>& Pa, bool lower) {
+    arma::Mat<double> C;
+    const bool ok = lower ? arma::chol(C, arma::Mat<double>(arma::flipud(arma::fliplr(Pa))))
+                          : arma::chol(C, Pa);
+    if (!ok)
+        throw std::invalid_argument("ordinate prior: the precision of the anchor pair is not "
+                                    "positive definite");
+    return lower ? arma::Mat<double>(arma::flipud(arma::fliplr(C))) : C;
+}
+
+}  // namespace
+
 ordinateprior ordinaterootprior(const arma::Mat<double>& D, bool forward,
-                                const arma::Mat<double>& Pa, const arma::Mat<double>& Na, double a,
-                                double b, bool meanthroughroot) {
+                                const arma::Mat<double>& Pa, double a, double b,
+                                bool meanthroughroot) {
     const arma::uword k = D.n_rows;
     if (k < 3)
         throw std::invalid_argument("ordinate prior: a spline block needs at least three ordinates, got " +
@@ -17,23 +45,19 @@ ordinateprior ordinaterootprior(const arma::Mat<double>& D, bool forward,
     arma::Col<double> e(k, arma::fill::zeros);
     e(a0) = a;
     e(a0 + 1) = b;
-    arma::Mat<double> P, Q, Dinv;
-    if (forward) {
-        P = blockdiag_(Pa, I);
-        Q = blockdiag_(Na, I);
-        Dinv = arma::inv(arma::trimatl(D));
-    } else {
-        P = blockdiag_(I, Pa);
-        Q = blockdiag_(I, Na);
-        Dinv = arma::inv(arma::trimatu(D));
-    }
+    // u = D g has precision P = C'C with C = blockdiag(Ca, I) (forward) or
+    // blockdiag(I, Ca) (backward), Ca'Ca = Pa triangular like D: g has
+    // precision D'PD = R'R with the triangular factor R = CD, covariance
+    // R^-1 R^-T, and D'PD itself is never factored
+    const arma::Mat<double> Ca = anchorfactor(Pa, forward);
+    const arma::Mat<double> P = forward ? blockdiag_(Pa, I) : blockdiag_(I, Pa);
+    const arma::Mat<double> C = forward ? blockdiag_(Ca, I) : blockdiag_(I, Ca);
     ordinateprior blk;
-    // u = D g has precision P and covariance Q: g has precision D'PD and
-    // covariance Dinv Q Dinv'
     blk.A0inv = D.t() * P * D;
-    blk.A0 = Dinv * Q * Dinv.t();
-    blk.R = arma::chol(blk.A0inv);
-    blk.mean = meanthroughroot ? arma::Col<double>(Dinv * e) : e;
+    blk.R = C * D;
+    const arma::Mat<double> Rinv = triangularinverse(blk.R, forward);
+    blk.A0 = Rinv * Rinv.t();
+    blk.mean = meanthroughroot ? arma::Col<double>(triangularinverse(D, forward) * e) : e;
     return blk;
 }
 
@@ -55,5 +79,5 @@ ordinateprior unitinfoprior(const arma::Mat<double>& V, const arma::Mat<double>&
     const arma::Mat<double> S = arma::inv(arma::Mat<double>(V.t() * V / s));
     const arma::uword a0 = forward ? 0 : k - 2;
     const arma::Mat<double> N = S(arma::span(a0, a0 + 1), arma::span(a0, a0 + 1));
-    return ordinaterootprior(D, forward, arma::inv(N), N, a, b, true);
+    return ordinaterootprior(D, forward, arma::inv(N), a, b, true);
 }

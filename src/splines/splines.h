@@ -70,7 +70,9 @@ arma::Mat<double> makeB0inv_(arma::Mat<double> A, arma::Col<double> lam, arma::C
 // ---------------------------------------------------------------------------
 
 // Gaussian prior of one coefficient block: mean, covariance, precision and
-// the upper Cholesky factor R of the precision (R'R = A0inv).
+// a triangular factor R of the precision with a positive diagonal (R'R =
+// A0inv): the upper Cholesky factor, except for a forward ordinate-root
+// block, whose factor is lower-triangular like its root.
 struct ordinateprior {
     arma::Col<double> mean;
     arma::Mat<double> A0;
@@ -80,12 +82,14 @@ struct ordinateprior {
 
 // Prior on ordinates g whose transform u = D g has precision blockdiag(Pa, I)
 // (forward: the anchor pair is u(0), u(1)) or blockdiag(I, Pa) (backward: the
-// last two); Na is the inverse of the 2 x 2 anchor precision Pa.  The anchor
-// pair of u has means (a, b), the rest 0; with meanthroughroot the mean of g
-// solves D g = that vector, else it is the vector itself.
+// last two), Pa positive definite.  The factor R is C D, C a triangular
+// factor of P of D's kind, and the covariance R^-1 R^-T: D'PD, whose
+// condition number is the square of D's, is never factored.  The
+// anchor pair of u has means (a, b), the rest 0; with meanthroughroot the
+// mean of g solves D g = that vector, else it is the vector itself.
 ordinateprior ordinaterootprior(const arma::Mat<double>& D, bool forward,
-                                const arma::Mat<double>& Pa, const arma::Mat<double>& Na, double a,
-                                double b, bool meanthroughroot);
+                                const arma::Mat<double>& Pa, double a, double b,
+                                bool meanthroughroot);
 
 // count prior values of b0 from pos; who names the caller when b0 is too short.
 arma::Col<double> priorvalues(const arma::Col<double>& b0, arma::uword pos, arma::uword count,

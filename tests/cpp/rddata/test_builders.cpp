@@ -1,5 +1,6 @@
 // The data-set builders: bases at the observations and cut-offs, covariate
 // blocks and the prior blocks.
+#include "expectmessage.h"
 #include "harness.h"
 #include "requests.h"
 #include "rddata/rddata.h"
@@ -53,7 +54,9 @@ void expectproperblocks(const zelrddat& d) {
         const arma::mat I = arma::eye(K.n_rows, K.n_rows);
         EXPECT_LT(arma::abs(J * K - I).max(), 1e-7) << "block " << k;
         EXPECT_LT(arma::abs(R.t() * R - K).max(), 1e-8 * (1 + arma::abs(K).max())) << "block " << k;
-        EXPECT_TRUE(R.is_trimatu());
+        // upper, or lower for a forward ordinate-root block; a positive diagonal
+        EXPECT_TRUE(R.is_trimatu() || R.is_trimatl());
+        EXPECT_TRUE(arma::all(R.diag() > 0));
         EXPECT_EQ(d.beta0ls(k).n_elem, arma::uword(d.kf(k)));
     }
     EXPECT_EQ(arma::accu(d.kf), int(d.Bz.n_cols + d.Bw.n_cols));
@@ -389,5 +392,113 @@ TEST(RddataBuilder, ChunkedBasesEqualTheSplineAtAllPoints) {
         EXPECT_TRUE(arma::approx_equal(d.Bz1.submat(r0, c0, arma::size(V1)), V1, "absdiff", 0));
         EXPECT_TRUE(arma::approx_equal(d.Bzf.submat(j, c0, arma::size(F)), F, "absdiff", 0));
         EXPECT_TRUE(arma::approx_equal(d.Bzf1.submat(j, c0, arma::size(F1)), F1, "absdiff", 0));
+    }
+}
+
+namespace {
+
+// Block j's prior as the ordinate-root formulas give it: root D of the
+// segment's knots, anchor precision N from its basis at the observations,
+// covariance Dinv blockdiag(inv(N), I) Dinv' (forward: anchor first).
+arma::mat rootcovariance(const zelrddat& d, arma::uword j, bool forward) {
+    const zelsplinemakedat sp = makesplinedat_(d.Kls(j), d.Kls(j), 0, 0, 0);
+    const arma::mat D = forward ? sp.Dfwd : sp.Dbwd;
+    const arma::uword k = D.n_rows, a0 = forward ? 0 : k - 2;
+    const arma::mat G = d.Bls(j).t() * d.Bls(j);
+    const arma::mat Ninv = arma::inv(arma::mat(G(arma::span(a0, a0 + 1), arma::span(a0, a0 + 1))));
+    const arma::mat I = arma::eye(k - 2, k - 2);
+    const arma::mat Q = forward ? blockdiag_(Ninv, I) : blockdiag_(I, Ninv);
+    const arma::mat E = arma::eye(k, k);
+    const auto fast = arma::solve_opts::fast;
+    const arma::mat Dinv = forward ? arma::mat(arma::solve(arma::trimatl(D), E, fast))
+                                   : arma::mat(arma::solve(arma::trimatu(D), E, fast));
+    return Dinv * Q * Dinv.t();
+}
+
+}  // namespace
+
+// Running variables in other units and fine far grids: the prior variances
+// then grow by orders of magnitude along the knots and the precision D'PD is
+// too ill-conditioned to be factored, yet each block's triangular factor
+// reproduces the precision and its covariance the root formulas.
+TEST(RddataBuilder, PriorsInOtherUnitsAndOnFineGrids) {
+    const request base = onecutoff(1300);
+    for (double units : {1e-2, 1.0, 1e2, 1e4})
+        for (int mz : {6, 20, 30})
+            for (int mzdel : {0, 10}) {
+                request r = base;
+                r.z = base.z * units;
+                r.tau = base.tau * units;
+                r.mz = {mz, mz};
+                r.mzdel = {mzdel, mzdel};
+                r.nminfar = {20, 20};
+                r.nminnear = {10, 10};
+                const std::string label = "units " + std::to_string(units) + ", mz " +
+                                          std::to_string(mz) + ", mzdel " + std::to_string(mzdel);
+                zelrddat d;
+                ASSERT_NO_THROW(d = build(r)) << label;
+                bool factorable = true;
+                for (arma::uword j = 0; j < 2; ++j) {
+                    const bool forward = j == 0;
+                    const arma::mat& R = d.cholA0invls(j);
+                    const arma::mat& K = d.A0invls(j);
+                    EXPECT_TRUE(forward ? R.is_trimatl() : R.is_trimatu()) << label;
+                    EXPECT_TRUE(arma::all(R.diag() > 0)) << label;
+                    EXPECT_LT(arma::abs(R.t() * R - K).max(), 1e-12 * arma::abs(K).max()) << label;
+                    const arma::mat C = rootcovariance(d, j, forward);
+                    const arma::vec s = arma::sqrt(C.diag());
+                    EXPECT_LT(arma::abs((d.A0ls(j) - C) / (s * s.t())).max(), 1e-8) << label;
+                    EXPECT_TRUE(d.A0ls(j).is_finite()) << label;
+                    arma::mat U;
+                    factorable = factorable && arma::chol(U, K);
+                }
+                // the largest units and the finest grid: a precision no Cholesky
+                // factorisation serves
+                if (units == 1e4 && mz == 30) EXPECT_FALSE(factorable) << label;
+            }
+}
+
+// Requests the data cannot serve are refused before any draw, with the
+// setting, its segment or column and its value.
+TEST(RddataBuilder, DegenerateRequestsNameTheSetting) {
+    const request r = onecutoff(200);
+    request m1 = r;
+    m1.mz = {1, 3};
+    expectmessage([&] { build(m1); }, "mz = 1 in segment 0");
+    request d1 = r;
+    d1.mzdel = {3, 1};
+    expectmessage([&] { build(d1); }, "mzdel = 1 in segment 1");
+    request p0 = r;
+    p0.p = {0, 0.5};
+    expectmessage([&] { build(p0); }, "knots of segment 0 cannot be placed with p = 0");
+    rh::set_seed(5);
+    const arma::vec w = rh::vec("rnorm(200)");
+    request wide = r;
+    wide.beta0 = arma::vec(12, arma::fill::zeros);
+    expectmessage([&] { buildW0(wide, arma::join_rows(w, w)); },
+                  "column 2 of W0 is a linear combination");
+    expectmessage([&] { buildW0(wide, arma::join_rows(w, arma::vec(200, arma::fill::zeros))); },
+                  "column 2 of W0 is zero");
+    const arma::mat constant(200, 1, arma::fill::value(3));
+    expectmessage([&] { buildW(wide, constant, {6}, {0}); },
+                  "column 1 of W is constant (every value 3)");
+    expectmessage([&] { buildW(wide, arma::join_rows(w, 0 * w), {6, 4}, {0, 0}); },
+                  "column 2 of W is zero");
+    // anchor columns the observations do not tell apart
+    const arma::vec t = {1, 2, 3, 4, 5};
+    const zelsplinemakedat sp = makesplinedat_(t, t, 0, 0, 0);
+    arma::mat V(20, 5, arma::fill::randu);
+    V.col(1) = V.col(0);
+    expectmessage(
+        [&] {
+            rdrootprior(V, sp.Dfwd, true, 0, 0, false, "segment 0 (at 1 and 2)", "raise nminfar");
+        },
+        "do not tell apart the ordinates of the two knots that anchor the prior of segment 0 "
+        "(at 1 and 2); raise nminfar");
+    request none = r;
+    none.nminfar = {0, 0};
+    for (int mz = 3; mz <= 7; ++mz) {
+        none.mz = {mz, mz};
+        EXPECT_NO_THROW(build(none)) << "mz " << mz;
     }
 }

@@ -10,7 +10,9 @@ void expectproperprior(const arma::mat& A0, const arma::mat& A0inv, const arma::
     const arma::mat I = arma::eye(A0inv.n_rows, A0inv.n_rows);
     EXPECT_LT(arma::abs(A0 * A0inv - I).max(), 1e-7);
     EXPECT_LT(arma::abs(R.t() * R - A0inv).max(), 1e-8 * (1 + arma::abs(A0inv).max()));
-    EXPECT_TRUE(R.is_trimatu());
+    // upper, or lower for a forward ordinate-root block; a positive diagonal
+    EXPECT_TRUE(R.is_trimatu() || R.is_trimatl());
+    EXPECT_TRUE(arma::all(R.diag() > 0));
 }
 
 void expectproperblocks(const zelreg& r) {
@@ -171,4 +173,28 @@ TEST(SplinesOneSide, LeftAndRightOfTheCutoff) {
     EXPECT_DOUBLE_EQ(q.del, right.del);
     EXPECT_THROW(makebasisdatrightOU_(z, rbind_(tau, z), tau, 0.3, 4, 3, 1, 1, 0, arma::vec{1}),
                  std::invalid_argument);
+}
+
+// One side in other units and on a fine far grid: the unit-information
+// prior is factored through its root, so the block's factor reproduces the
+// precision even where the precision itself cannot be factored.
+TEST(SplinesOneSide, OtherUnitsAndFineGrids) {
+    rh::set_seed(8);
+    const arma::vec z = rh::vec("runif(1300, 0, 1)");
+    const arma::vec b0 = {0, 0};
+    for (double units : {1e-2, 1.0, 1e2, 1e4})
+        for (int mz : {6, 30}) {
+            const arma::vec x = z * units;
+            const zelmakebasisdatOU_ right =
+                makebasisdatrightOU_(x, rbind_(0.0, x), 0, 0.2, mz, 10, 20, 10, 0, b0);
+            const zelmakebasisdatOU_ left =
+                makebasisdatleftOU_(-x, rbind_(arma::vec(-x), 0.0), 0, 0.8, mz, 10, 20, 10, 0, b0);
+            for (const zelmakebasisdatOU_* s : {&right, &left}) {
+                const arma::mat& R = s->cholA0inv;
+                EXPECT_LT(arma::abs(R.t() * R - s->A0inv).max(), 1e-12 * arma::abs(s->A0inv).max())
+                    << "units " << units << ", mz " << mz;
+                EXPECT_TRUE(arma::all(R.diag() > 0));
+                EXPECT_TRUE(s->A0.is_finite());
+            }
+        }
 }

@@ -40,7 +40,9 @@ void expectproperblock(const zelreg& r, arma::uword b) {
     EXPECT_LT(arma::abs(r.A0ls(b) * K - arma::eye(K.n_rows, K.n_rows)).max(), 1e-7)
         << "block " << b;
     EXPECT_LT(arma::abs(R.t() * R - K).max(), 1e-8 * (1 + arma::abs(K).max())) << "block " << b;
-    EXPECT_TRUE(R.is_trimatu());
+    // upper, or lower for a forward ordinate-root block; a positive diagonal
+    EXPECT_TRUE(R.is_trimatu() || R.is_trimatl());
+    EXPECT_TRUE(arma::all(R.diag() > 0));
     EXPECT_EQ(r.Xls(b).n_cols, arma::uword(r.kf(b)));
     EXPECT_EQ(r.beta0ls(b).n_elem, arma::uword(r.kf(b)));
 }

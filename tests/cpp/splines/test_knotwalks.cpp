@@ -124,3 +124,26 @@ TEST(SplinesKnotWalk, Refusals) {
     const arma::vec near = {0.1, 0.2, 0.3, 0.4};
     EXPECT_THROW(seqa1mixed_(near, 0, 0.4, 5, 3, 1, 1, 1), std::invalid_argument);
 }
+
+// The grid points of a walk are sums of repeated steps; where rounding puts
+// the last one just short of the walk's end, it is the end all the same, and
+// observations tied at the end do not give a second knot next to it.
+TEST(SplinesKnotWalk, GridPointWithinRoundingOfTheEndIsTheEnd) {
+    const int m = 8;
+    double b = 0;
+    for (int k = 1; k <= 200 && b == 0; ++k) {
+        const double e = 0.01 * k, delta = gridstep(0, e, m);
+        double cur = 0;
+        for (int i = 1; i < m; ++i) cur += delta;
+        if (cur < e) b = e;
+    }
+    ASSERT_GT(b, 0) << "no end found whose grid falls short of it by rounding";
+    const arma::vec ties(5, arma::fill::value(b));
+    const arma::vec x = arma::join_cols(arma::linspace(0, b, 400), ties);
+    const arma::vec up = seqa1mixed0_(x, 0, b, m, 1);
+    expectknots(up, arma::linspace(0, b, m));
+    const arma::vec down = seqa1mixed_(-x, 0, 0, m, 0, 0, 1, 1);
+    ASSERT_EQ(down.n_elem, arma::uword(m)) << down.t();
+    EXPECT_TRUE(strictlyincreasing(down));
+    EXPECT_GT(arma::min(arma::diff(down)), 0.5 * b / (m - 1));
+}

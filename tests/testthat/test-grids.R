@@ -1,0 +1,131 @@
+# Running variables in any units and fine knot grids: the smoothness priors
+# are factored without squaring their roots, so requests over units from a
+# share to basis points and grids of up to 30 far knots run; degenerate
+# requests are refused before any draw with a message naming the setting.
+
+# Three designs: a censored normal running variable on [-100, 100] (the
+# example's), a share on [-1, 1] and a skewed one with sparse tails.
+grid_designs <- list(
+  normal = function() {
+    set.seed(1)
+    z <- pmax(pmin(rnorm(1300, 0, 35), 100), -100)
+    list(z = z, y = 45 + 0.35 * z + 7 * (z >= 0) + rnorm(1300, 0, 10))
+  },
+  share = function() {
+    set.seed(2)
+    z <- 2 * rbeta(1297, 2, 2) - 1
+    list(z = z, y = 0.5 + 0.4 * z + 0.05 * (z >= 0) + rnorm(1297, 0, 0.1))
+  },
+  skewed = function() {
+    set.seed(3)
+    z <- pmax(c(-rexp(300, 1 / 20), rexp(300, 1 / 5)), -150)
+    list(z = z, y = sin(z / 20) + 0.5 * (z >= 0) + rnorm(600, 0, 0.3))
+  })
+
+# The example's settings (standardised y) with z in other units and the
+# knot counts given; short runs.
+grid_args <- function(d, units = 1, mz = 6L, mzdel = 3L, nminfar = 20L, n0 = 10L, m = 25L) {
+  ys <- (d$y - mean(d$y)) / sd(d$y)
+  dat <- list(y = ys, z = d$z * units, tau = 0)
+  rdd_args(dat, mz = c(mz, mz), mzdel = c(mzdel, mzdel), nminfar = c(nminfar, nminfar),
+           nminnear = c(10L, 10L), lamsd = c(10, 10), lamc = c(1, 1), s2mean = 0.5, s2sd = 0.5,
+           n0 = n0, m = m)
+}
+
+grid_fit <- function(args) {
+  set.seed(7)
+  fit <- NULL
+  invisible(capture.output(fit <- rdd_call(args)))
+  fit
+}
+
+expect_finite_fit <- function(fit, label) {
+  expect(all(is.finite(fit$atem)) && is.finite(fit$logmargls$logmarg) &&
+           all(is.finite(fit$thetasummaryls$beta[, "postmean"])),
+         paste("not finite:", label))
+}
+
+test_that("the example's data runs in other units and on a finer far grid", {
+  d <- grid_designs$normal()
+  for (case in list(list(units = 1, mz = 6L, mzdel = 3L), list(units = 100, mz = 6L, mzdel = 3L),
+                    list(units = 1, mz = 20L, mzdel = 0L))) {
+    fit <- grid_fit(do.call(grid_args, c(list(d), case)))
+    expect_finite_fit(fit, deparse(case))
+  }
+})
+
+test_that("requests over units and grids run on three designs", {
+  grids <- list(c(4L, 0L), c(6L, 3L), c(10L, 10L), c(14L, 0L), c(20L, 5L), c(30L, 2L),
+                c(30L, 10L))
+  for (name in names(grid_designs)) {
+    d <- grid_designs[[name]]()
+    for (units in 10^(-2:2)) for (g in grids) {
+      label <- sprintf("%s, z times %g, mz %d, mzdel %d", name, units, g[1], g[2])
+      fit <- tryCatch(grid_fit(grid_args(d, units, g[1], g[2])), error = conditionMessage)
+      if (is.character(fit)) {
+        expect(FALSE, paste0(label, ": ", fit))
+        next
+      }
+      expect_finite_fit(fit, label)
+    }
+  }
+})
+
+test_that("the prior depends on the units of z: the running variable is not rescaled", {
+  d <- grid_designs$share()
+  a <- grid_fit(grid_args(d, units = 1))
+  b <- grid_fit(grid_args(d, units = 100))
+  expect_equal(as.vector(b$datls$z), as.vector(a$datls$z) * 100)
+  expect_false(isTRUE(all.equal(a$priormsdls$beta[, "priorsd"], b$priormsdls$beta[, "priorsd"])))
+})
+
+test_that("nminfar of 0 runs on 200 observations", {
+  dat <- rdd_data(200)
+  for (mz in 3:7) {
+    fit <- grid_fit(rdd_args(dat, nminfar = c(0L, 0L), mz = c(mz, mz), n0 = 10L, m = 25L))
+    expect_finite_fit(fit, paste("mz", mz))
+  }
+})
+
+test_that("degenerate requests are refused with the setting and its value", {
+  dat <- rdd_data(200)
+  set.seed(3)
+  w <- rnorm(200)
+  covariates <- function(...) rdd_args(dat, ..., beta0 = rep(0, 20), lamsd = rep(10, 3),
+                                      lamc = rep(1, 3))
+  cases <- list(
+    list(rdd_args(dat, mz = c(1L, 4L)), "mz = 1 in segment 0"),
+    list(rdd_args(dat, mzdel = c(4L, 1L)), "mzdel = 1 in segment 1"),
+    list(rdd_args(dat, p = c(0, 0.2)), "knots of segment 0 cannot be placed with p = 0"),
+    list(rdd_args(dat, p = c(0.8, 1)), "knots of segment 1 cannot be placed with p = 1"),
+    list(covariates(W0 = cbind(w, w)), "column 2 of W0 is a linear combination"),
+    list(covariates(W0 = cbind(w, 0)), "column 2 of W0 is zero"),
+    list(covariates(W = cbind(w, 3), nknots = c(6L, 6L), quantflag = c(0L, 0L)),
+         "column 2 of W is constant (every value 3)"),
+    list(covariates(W = cbind(w, 0), nknots = c(6L, 4L), quantflag = c(0L, 0L)),
+         "column 2 of W is zero"),
+    list(covariates(W = cbind(w, rep(1:2, 100)), nknots = c(6L, 6L), quantflag = c(0L, 1L)),
+         "knots of column 2 of W (6) are fewer than 4 or not strictly increasing"))
+  for (case in cases) {
+    msg <- tryCatch({ grid_fit(case[[1]]); "returned" }, error = conditionMessage)
+    expect(grepl(case[[2]], msg, fixed = TRUE), paste0("expected '", case[[2]], "', got: ", msg))
+    expect_false(grepl("chol()|inv()|matrix is singular", msg))
+  }
+})
+
+test_that("a run in other units writes nothing to the error stream", {
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "suppressPackageStartupMessages(library(korvel))",
+    sprintf("source(%s)", deparse(normalizePath(test_path("helper-estimation.R")))),
+    "set.seed(1); z <- runif(400, -100, 100); y <- 0.3 * z + 5 * (z >= 0) + rnorm(400, 0, 8)",
+    "args <- rdd_args(list(y = (y - mean(y)) / sd(y), z = z * 100, tau = 0), mz = c(20L, 20L),",
+    "  n0 = 10L, m = 25L)",
+    "invisible(capture.output(fit <- rdd_call(args)))",
+    "cat('RETURNED\\n')"), script)
+  err <- tempfile()
+  out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = err,
+                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  expect_identical(out, "RETURNED")
+  expect_identical(readLines(err), character(0))
+})

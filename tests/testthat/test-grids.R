@@ -91,8 +91,15 @@ test_that("degenerate requests are refused with the setting and its value", {
   dat <- rdd_data(200)
   set.seed(3)
   w <- rnorm(200)
-  covariates <- function(...) rdd_args(dat, ..., beta0 = rep(0, 20), lamsd = rep(10, 3),
-                                      lamc = rep(1, 3))
+  # the prior values and blocks the covariates read: one value and block for
+  # W0, per column of W a block and one value (4 knots or fewer) or two
+  covariates <- function(W0 = NULL, W = NULL, nknots = NULL, ...) {
+    ncols <- function(M) if (is.null(M)) 0 else ncol(M)
+    blocks <- 2 + (ncols(W0) > 0) + ncols(W)
+    values <- 4 + ncols(W0) + sum(ifelse(nknots > 4, 2, 1))
+    rdd_args(dat, W0 = W0, W = W, nknots = nknots, ..., beta0 = rep(0, values),
+             lamsd = rep(10, blocks), lamc = rep(1, blocks))
+  }
   cases <- list(
     list(rdd_args(dat, mz = c(1L, 4L)), "mz = 1 in segment 0"),
     list(rdd_args(dat, mzdel = c(4L, 1L)), "mzdel = 1 in segment 1"),

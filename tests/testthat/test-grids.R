@@ -121,18 +121,13 @@ test_that("degenerate requests are refused with the setting and its value", {
 })
 
 test_that("a run in other units writes nothing to the error stream", {
-  script <- tempfile(fileext = ".R")
-  writeLines(c(
-    "suppressPackageStartupMessages(library(korvel))",
-    sprintf("source(%s)", deparse(normalizePath(test_path("helper-estimation.R")))),
+  err <- tempfile()
+  out <- run_child(c(
     "set.seed(1); z <- runif(400, -100, 100); y <- 0.3 * z + 5 * (z >= 0) + rnorm(400, 0, 8)",
     "args <- rdd_args(list(y = (y - mean(y)) / sd(y), z = z * 100, tau = 0), mz = c(20L, 20L),",
     "  n0 = 10L, m = 25L)",
     "invisible(capture.output(fit <- rdd_call(args)))",
-    "cat('RETURNED\\n')"), script)
-  err <- tempfile()
-  out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = err,
-                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+    "cat('RETURNED\\n')"), stderr = err)
   expect_identical(out, "RETURNED")
   expect_identical(readLines(err), character(0))
 })

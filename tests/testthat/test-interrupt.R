@@ -6,10 +6,7 @@ test_that("an interrupted long run ends with R's interrupt and R keeps working",
   dir <- tempfile("interrupt")
   dir.create(dir)
   pidfile <- file.path(dir, "pid")
-  script <- file.path(dir, "child.R")
-  writeLines(c(
-    "suppressPackageStartupMessages(library(korvel))",
-    sprintf("source(%s)", deparse(normalizePath(test_path("helper-estimation.R")))),
+  script <- child_script(file = file.path(dir, "child.R"), c(
     "dat <- rdd_data(n = 120)",
     "long <- rdd_args(dat, n0 = 0L, m = 2000000L)",
     sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pidfile)),
@@ -19,10 +16,9 @@ test_that("an interrupted long run ends with R's interrupt and R keeps working",
     "set.seed(3); g <- .Call('_korvel_rndgnew', 1, 4, 3.5); after <- runif(1)",
     "set.seed(3); same <- identical(g, matrix(rgamma(4, 3.5), 1, 4)) && identical(after, runif(1))",
     "set.seed(5); a <- rdd_call(rdd_args(dat)); set.seed(5); b <- rdd_call(rdd_args(dat))",
-    "cat('ALIVE', same, identical(a, b), is.finite(a$logmargls$logmarg), '\\n')"), script)
+    "cat('ALIVE', same, identical(a, b), is.finite(a$logmargls$logmarg), '\\n')"))
   out <- file.path(dir, "out")
-  system2(file.path(R.home("bin"), "Rscript"), script, stdout = out, stderr = FALSE,
-          wait = FALSE, env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+  run_script(script, stdout = out, stderr = FALSE, wait = FALSE)
   for (i in 1:200) if (file.exists(pidfile) && length(readLines(pidfile)) == 1) break else Sys.sleep(0.1)
   pid <- as.integer(readLines(pidfile))
   on.exit(tools::pskill(pid), add = TRUE)  # never leave a runaway child behind

@@ -47,12 +47,8 @@ test_that("capture.output receives the progress block of a sweep", {
 })
 
 test_that("under Rscript the progress lines reach standard output, and sink diverts them", {
-  script <- tempfile(fileext = ".R")
   sunk <- tempfile(fileext = ".txt")
-  helper <- normalizePath(test_path("helper-estimation.R"))
-  writeLines(c(
-    "suppressPackageStartupMessages(library(korvel))",
-    sprintf("source(%s)", deparse(helper)),
+  out <- run_child(c(
     "args <- rdd_args(rdd_data(), distribution = 'dpm', hetero = TRUE, n0 = 900L, m = 100L)",
     "set.seed(5)",
     "invisible(rdd_call(args))",
@@ -61,9 +57,7 @@ test_that("under Rscript the progress lines reach standard output, and sink dive
     "set.seed(5)",
     "invisible(rdd_call(args))",
     "sink()",
-    "cat('SECOND RUN DONE\\n')"), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = FALSE,
-                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+    "cat('SECOND RUN DONE\\n')"))
   first <- seq_len(match("FIRST RUN DONE", out) - 1)
   expect_true(all(mixture_lines %in% out[first]))
   # the sunk run wrote to the file only

@@ -3,16 +3,6 @@
 # the argument, every valid extreme request must return finite summaries, and
 # the child must survive to the end.
 
-run_child <- function(lines, stderr = FALSE) {
-  script <- tempfile(fileext = ".R")
-  writeLines(c(
-    "suppressPackageStartupMessages(library(korvel))",
-    sprintf("source(%s)", deparse(normalizePath(test_path("helper-estimation.R")))),
-    lines), script)
-  system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = stderr,
-          env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
-}
-
 # The child ran to its end and printed no line starting with marker.
 expect_child_clean <- function(out, marker) {
   expect_match(tail(out, 1), "^SURVIVED")
@@ -218,10 +208,7 @@ test_that("a request beyond the memory left under an address-space limit is refu
   # std::bad_alloc.
   skip_if(grepl("asan", Sys.getenv("LD_PRELOAD")),
           "AddressSanitizer's shadow memory does not fit a 4 GB address space")
-  script <- tempfile(fileext = ".R")
-  writeLines(c(
-    "suppressPackageStartupMessages(library(korvel))",
-    sprintf("source(%s)", deparse(normalizePath(test_path("helper-estimation.R")))),
+  out <- run_child(c(
     "dat <- rdd_data(n = 120)",
     "for (case in list(list(distribution = 't', m = 1e8L), list(m = 5e7L, hetero = TRUE))) {",
     "  res <- tryCatch({ rdd_call(do.call(rdd_args, c(list(dat), case))); 'returned' },",
@@ -230,12 +217,7 @@ test_that("a request beyond the memory left under an address-space limit is refu
     "}",
     "res <- tryCatch(.Call('_korvel_rndgnew', 50000, 40000, 2.5), error = conditionMessage)",
     "cat('RESULT', res, '\\n')",
-    "cat('SURVIVED\\n')"), script)
-  out <- system2("sh", c("-c", shQuote(paste("ulimit -v 4000000;",
-                                             shQuote(file.path(R.home("bin"), "Rscript")),
-                                             shQuote(script)))),
-                 stdout = TRUE, stderr = TRUE,
-                 env = paste0("R_LIBS=", paste(.libPaths(), collapse = ":")))
+    "cat('SURVIVED\\n')"), stderr = TRUE, ulimit = 4000000)
   expect_match(tail(out, 1), "^SURVIVED")
   results <- grep("^RESULT", out, value = TRUE)
   expect_length(results, 3)

@@ -3,20 +3,15 @@
 # option korvel.threads in this one.
 run_in_child <- function(threads, distribution, hetero) {
   out <- tempfile(fileext = ".rds")
-  script <- tempfile(fileext = ".R")
-  writeLines(c(
-    "suppressPackageStartupMessages(library(korvel))",
-    sprintf("source(%s)", deparse(test_path("helper-estimation.R"))),
+  script <- child_script(c(
     "dat <- rdd_data(n = 300, tau = c(-0.3, 0.4))",
     sprintf("args <- rdd_args(dat, distribution = %s, hetero = %s)",
             deparse(distribution), hetero),
     "set.seed(11)",
     "fit <- rdd_call(args)",
-    sprintf("saveRDS(fit, %s)", deparse(out))), script)
-  status <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = FALSE,
-                    stderr = FALSE,
-                    env = c(sprintf("OMP_NUM_THREADS=%d", threads),
-                            sprintf("R_LIBS=%s", paste(.libPaths(), collapse = ":"))))
+    sprintf("saveRDS(fit, %s)", deparse(out))))
+  status <- run_script(script, stdout = FALSE, stderr = FALSE,
+                       env = sprintf("OMP_NUM_THREADS=%d", threads))
   expect_identical(status, 0L)
   readRDS(out)
 }

@@ -281,6 +281,11 @@ infinite value in a numeric argument (the message gives its position),
 \code{m} of 20 or fewer, a negative \code{n0}, an empty segment, a \code{p}
 outside [0, 1], too few knots for a segment, more knots (or a larger
 \code{nminfar}, \code{nminnear}) than the observations they are laid on,
+knots that the observations cannot tell apart (the message names the
+segment, the setting and its value, and says what to change), a column of
+\code{W0} (or a linear column of \code{W}) that is zero or a linear
+combination of the columns before it, a constant spline column of
+\code{W},
 prior settings whose derived shapes, rates or precisions leave the range of
 doubles, draw stores larger than the memory available to R (free memory,
 and any address-space, data or cgroup limit of the process), and

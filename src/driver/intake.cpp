@@ -6,7 +6,6 @@
 #include "rexchange/rexchange.h"
 #include "toolkit/toolkit.h"
 
-#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -40,14 +39,14 @@ void checkcoercion(SEXP x, const char* name, const char* expected, bool whole) {
     const R_xlen_t n = Rf_xlength(x);
     for (R_xlen_t i = 0; i < n; ++i) {
         const double d = v[i];
-        if (std::isnan(d) || (d == std::trunc(d) && std::abs(d) <= INT_MAX)) continue;
+        if (std::isnan(d) || (d == std::trunc(d) && rexchange::intrange(d))) continue;
         if (n == 1 && !Rf_isMatrix(x))
             throw std::invalid_argument(std::string(name) +
                                         " must be a whole number in the int range, got " +
-                                        rexchange::valuetext(d));
+                                        toolkit::describe(d, 15));
         throw std::invalid_argument(std::string(name) +
                                     " must hold whole numbers in the int range: element " +
-                                    std::to_string(i + 1) + " is " + rexchange::valuetext(d));
+                                    std::to_string(i + 1) + " is " + toolkit::describe(d, 15));
     }
 }
 

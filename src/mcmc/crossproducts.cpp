@@ -227,10 +227,10 @@ public:
                     const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv, bool lower)
         : lower(lower) {
         const arma::Mat<double> B1inv = P + B0inv;
-        if (lower)
-            F = arma::flipud(arma::fliplr(arma::chol(arma::flipud(arma::fliplr(B1inv)))));
-        else
+        if (!lower)
             F = arma::chol(B1inv);
+        else if (!toolkit::cholreversed(F, B1inv))
+            throw std::runtime_error("chol(): decomposition failed");
         b1 = solve(solvetransposed(v + B0invb0));
     }
 
@@ -250,14 +250,10 @@ private:
     // The triangular solves skip the condition estimate of a plain solve():
     // F is a Cholesky factor, its diagonal positive.
     arma::Col<double> solve(const arma::Col<double>& r) const {  // F^-1 r
-        const auto fast = arma::solve_opts::fast;
-        return lower ? arma::Col<double>(arma::solve(arma::trimatl(F), r, fast))
-                     : arma::Col<double>(arma::solve(arma::trimatu(F), r, fast));
+        return toolkit::trisolve(F, r, lower);
     }
     arma::Col<double> solvetransposed(const arma::Col<double>& r) const {  // F^-T r
-        const auto fast = arma::solve_opts::fast;
-        return lower ? arma::Col<double>(arma::solve(arma::trimatu(F.t()), r, fast))
-                     : arma::Col<double>(arma::solve(arma::trimatl(F.t()), r, fast));
+        return toolkit::trisolve(F.t(), r, !lower);
     }
 
     bool lower;

@@ -68,15 +68,15 @@ void checkpriorcovariance(const char* routine, const arma::Mat<double>& B0) {
             if (std::abs(a - b) > 1e-10 * std::max(std::abs(a), std::abs(b)))
                 throw std::invalid_argument(
                     refusal + ", got B0(" + std::to_string(i + 1) + ", " +
-                    std::to_string(j + 1) + ") = " + rexchange::valuetext(a) + " and B0(" +
+                    std::to_string(j + 1) + ") = " + toolkit::describe(a, 15) + " and B0(" +
                     std::to_string(j + 1) + ", " + std::to_string(i + 1) + ") = " +
-                    rexchange::valuetext(b));
+                    toolkit::describe(b, 15));
         }
     arma::Mat<double> R;
     if (B0.n_elem > 0 && !arma::chol(R, B0)) {
         const arma::Col<double> ev = arma::eig_sym(B0);
         throw std::invalid_argument(refusal + ", got one whose smallest eigenvalue is " +
-                                    rexchange::valuetext(ev.min()));
+                                    toolkit::describe(ev.min(), 15));
     }
 }
 

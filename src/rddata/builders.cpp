@@ -117,7 +117,7 @@ void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
             const std::string linear = "enter it linearly (nknots of 4 or less)";
             if (!(x.max() > x.min()))
                 throw std::invalid_argument("data set: " + column + " is constant (every value " +
-                                            rdnumber(x(0)) + "), so it carries no spline "
+                                            toolkit::describe(x(0)) + "), so it carries no spline "
                                             "(nknots = " + std::to_string(nknots(i)) + "); " +
                                             linear + " or drop it");
             const arma::Col<double> knots =

@@ -2,16 +2,8 @@
 // block-diagonal members.
 #include "rddata/rddata.h"
 
-#include <iomanip>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-
-std::string rdnumber(double x) {
-    std::ostringstream o;
-    o << std::setprecision(6) << x;
-    return o.str();
-}
 
 namespace {
 // Reciprocal condition number below which the data do not tell the anchor

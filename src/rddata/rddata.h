@@ -77,9 +77,6 @@ ordinateprior rdrootprior(const arma::Mat<double>& V, const arma::Mat<double>& D
                           double a, double b, bool meanthroughroot, const std::string& block,
                           const std::string& advice);
 
-// x in six significant digits, for messages.
-std::string rdnumber(double x);
-
 // Stores block k's prior in the per-block members of d and joins it to the
 // stacked and block-diagonal ones; cursor is the beta0 position after it.
 void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int cursor);

@@ -53,7 +53,7 @@ arma::Col<double> walkknots(const arma::Col<double>& zj, double cut, arma::uword
         const std::string way = j == 0 ? "raise p" : "lower p";
         throw std::invalid_argument(
             "data set: the knots of segment " + std::to_string(j) + " cannot be placed with p = " +
-            rdnumber(s.p(j)) + " (a near band of width " + rdnumber(dist) + "), mzdel = " +
+            toolkit::describe(s.p(j)) + " (a near band of width " + toolkit::describe(dist) + "), mzdel = " +
             std::to_string(mnear) + ", nminnear = " + std::to_string(s.nminnear(j)) +
             ", mz = " + std::to_string(s.mz(j)) + ", nminfar = " + std::to_string(s.nminfar(j)) +
             " (" + e.what() + "); " + way + " for segment " + std::to_string(j) +
@@ -69,7 +69,7 @@ void checkspacing(const arma::Col<double>& knots, arma::uword j, const rdsegment
         if (!(knots(i) - knots(i - 1) > 1e-8 * span))
             throw std::invalid_argument(
                 "data set: segment " + std::to_string(j) + " gets the knots " +
-                rdnumber(knots(i - 1)) + " and " + rdnumber(knots(i)) +
+                toolkit::describe(knots(i - 1)) + " and " + toolkit::describe(knots(i)) +
                 ", closer than the data can tell apart; lower mz (" + std::to_string(s.mz(j)) +
                 ") or mzdel (" + std::to_string(s.mzdel(j)) + ") for segment " +
                 std::to_string(j) + ", or raise nminfar or nminnear");
@@ -234,7 +234,7 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
         const bool forward = j == 0;
         const arma::Col<double>& K = d.Kls(j);
         const arma::uword a0 = forward ? 0 : K.n_elem - 2;  // the anchor pair's knots
-        const std::string ends = rdnumber(K(a0)) + " and " + rdnumber(K(a0 + 1));
+        const std::string ends = toolkit::describe(K(a0)) + " and " + toolkit::describe(K(a0 + 1));
         const ordinateprior blk = rdrootprior(
             g.V, forward ? g.sp.Dfwd : g.sp.Dbwd, forward, s.beta0(2 * j), s.beta0(2 * j + 1),
             meanthroughroot, "segment " + std::to_string(j) + " (at " + ends + ")",

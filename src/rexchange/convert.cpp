@@ -4,7 +4,6 @@
 #include "rexchange/internal.h"
 
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -43,16 +42,6 @@ int rtointfrom(SEXP x, bool deep) {
 namespace rexchange {
 
 bool intrange(double d) { return d > -2147483648.0 && d < 2147483648.0; }
-
-std::string valuetext(double x) {
-    if (R_IsNA(x)) return "NA";
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
-    std::ostringstream s;
-    s.precision(15);
-    s << x;
-    return s.str();
-}
 
 std::string unfaithfultype(SEXP x) {
     const std::string shape = Rf_isMatrix(x) ? " matrix" : " vector";

@@ -27,10 +27,6 @@ Rcpp::RObject callr(const std::string& package, const std::string& fun, Rcpp::Li
 // The probabilities (0.5, 0.025, 0.975) of every summary table.
 arma::Col<double> summaryprobs();
 
-// d truncated toward zero is an int other than R's integer NA (so NA, NaN
-// and infinite values are not).
-bool intrange(double d);
-
 }  // namespace rexchange
 
 #endif

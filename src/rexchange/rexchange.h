@@ -48,9 +48,9 @@ arma::Mat<int> rtoAiclone_(SEXP x);
 
 // What an argument received, for the messages that refuse it.
 namespace rexchange {
-// A value as messages show it: "NA", "NaN", "Inf", "-Inf" or its digits (up
-// to 15 significant ones, so 2147483648 and 6.5 read as given).
-std::string valuetext(double x);
+// d truncated toward zero is an int other than R's integer NA (so NA, NaN
+// and infinite values are not).
+bool intrange(double d);
 // "a factor", "a complex vector" or "a raw vector" ("matrix" for a matrix)
 // for the values that the
 // numeric converters above would coerce without a word (a factor to its

@@ -17,11 +17,11 @@ int count(SEXP x, const char* name) {
     const std::string what = std::string("rndgnew: ") + name;
     if (!rexchange::intrange(d))
         throw std::invalid_argument(what + " must be a finite number in the int range, got " +
-                                    rexchange::valuetext(d));
+                                    toolkit::describe(d, 15));
     const int n = static_cast<int>(std::trunc(d));
     if (n < 0)
         throw std::invalid_argument(what + " must not be negative, got " +
-                                    rexchange::valuetext(d));
+                                    toolkit::describe(d, 15));
     return n;
 }
 

@@ -13,22 +13,17 @@ namespace {
 // exceed 2 units, so a tiny reciprocal condition number is the model, not a
 // singular factor.
 arma::Mat<double> triangularinverse(const arma::Mat<double>& T, bool lower) {
-    const arma::Mat<double> I(T.n_rows, T.n_rows, arma::fill::eye);
-    const auto fast = arma::solve_opts::fast;
-    return lower ? arma::Mat<double>(arma::solve(arma::trimatl(T), I, fast))
-                 : arma::Mat<double>(arma::solve(arma::trimatu(T), I, fast));
+    return toolkit::trisolve(T, arma::eye(T.n_rows, T.n_rows), lower);
 }
 
 // Triangular C with C'C = Pa: upper (the Cholesky factor) or lower (the
-// reversed one, J chol(J Pa J) J with J the exchange matrix).
+// reversed one).
 arma::Mat<double> anchorfactor(const arma::Mat<double>& Pa, bool lower) {
     arma::Mat<double> C;
-    const bool ok = lower ? arma::chol(C, arma::Mat<double>(arma::flipud(arma::fliplr(Pa))))
-                          : arma::chol(C, Pa);
-    if (!ok)
+    if (!(lower ? toolkit::cholreversed(C, Pa) : arma::chol(C, Pa)))
         throw std::invalid_argument("ordinate prior: the precision of the anchor pair is not "
                                     "positive definite");
-    return lower ? arma::Mat<double>(arma::flipud(arma::fliplr(C))) : C;
+    return C;
 }
 
 }  // namespace

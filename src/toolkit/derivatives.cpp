@@ -1,7 +1,7 @@
 // Forward-difference gradients, Hessians and Jacobians with a relative step
 // per parameter.  Each raw step h is replaced by the difference actually
 // representable at the value v, (v + h) - v, which is also the divisor.
-#include "toolkit/internal.h"
+#include "toolkit/toolkit.h"
 
 #include <algorithm>
 #include <cmath>

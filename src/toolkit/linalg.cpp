@@ -1,9 +1,23 @@
 // Linear algebra: block-diagonal joins, log-determinants, the inverse of a
 // symmetric positive-definite matrix, products, quadratic forms, inverses of
-// Woodbury type and least squares.
+// Woodbury type and least squares; triangular factors and solves.
 #include "toolkit/toolkit.h"
 
 #include <limits>
+
+bool toolkit::cholreversed(arma::Mat<double>& L, const arma::Mat<double>& A) {
+    arma::Mat<double> R;
+    if (!arma::chol(R, arma::Mat<double>(arma::flipud(arma::fliplr(A))))) return false;
+    L = arma::flipud(arma::fliplr(R));
+    return true;
+}
+
+arma::Mat<double> toolkit::trisolve(const arma::Mat<double>& T, const arma::Mat<double>& B,
+                                    bool lower) {
+    const auto fast = arma::solve_opts::fast;
+    return lower ? arma::Mat<double>(arma::solve(arma::trimatl(T), B, fast))
+                 : arma::Mat<double>(arma::solve(arma::trimatu(T), B, fast));
+}
 
 arma::Mat<double> blockdiag_(arma::Mat<double> A, arma::Mat<double> B) {
     arma::Mat<double> out(A.n_rows + B.n_rows, A.n_cols + B.n_cols, arma::fill::zeros);

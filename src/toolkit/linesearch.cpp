@@ -1,6 +1,6 @@
 // Backtracking line searches with quadratic, then cubic interpolation of the
 // objective along the direction p.
-#include "toolkit/internal.h"
+#include "toolkit/toolkit.h"
 
 #include <algorithm>
 #include <cmath>

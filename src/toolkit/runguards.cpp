@@ -1,7 +1,7 @@
 // Run guards: non-finite and missing values refused where a request enters,
 // derived settings and store sizes checked before a run, and the interrupt
 // poll of the sampler loops.
-#include "toolkit/internal.h"
+#include "toolkit/toolkit.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,11 +14,12 @@
 #include <sstream>
 #include <stdexcept>
 
-std::string toolkit::describe(double x) {
+std::string toolkit::describe(double x, int digits) {
     if (R_IsNA(x)) return "NA";
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     std::ostringstream s;
+    s.precision(digits);
     s << x;
     return s.str();
 }

@@ -1,7 +1,7 @@
 // Index search and selection: positions of zeros and of values inside an
 // interval, selection by a companion vector, extraction and insertion,
 // interval numbers against cut points, group row ranges and permutations.
-#include "toolkit/internal.h"
+#include "toolkit/toolkit.h"
 
 namespace toolkit {
 

@@ -1,6 +1,6 @@
 // Threads of the parallel sections: the package-wide thread count and a loop
 // that hands independent items to several threads.
-#include "toolkit/internal.h"
+#include "toolkit/toolkit.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -199,6 +199,15 @@ arma::Mat<double> matinverse_(arma::Mat<double> A, arma::Mat<double> B, arma::Ma
 arma::Mat<double> matinverse3(int n, double s, arma::Mat<double> X, arma::Mat<double> B);
 arma::Col<double> ols_(arma::Col<double> y, arma::Mat<double> X, double& s2,
                        arma::Col<double>& se);
+namespace toolkit {
+// The lower-triangular L with L'L = A, the reversed Cholesky factor
+// J chol(J A J) J (J the exchange matrix); false when A is not positive
+// definite.
+bool cholreversed(arma::Mat<double>& L, const arma::Mat<double>& A);
+// T^-1 B for a triangular T (lower or upper) with a positive diagonal, by
+// substitution without a condition estimate.
+arma::Mat<double> trisolve(const arma::Mat<double>& T, const arma::Mat<double>& B, bool lower);
+}  // namespace toolkit
 
 // --- Modified Cholesky factorisation (modchol.cpp) -------------------------
 // Upper-triangular R with R'R = G + E, E diagonal and non-negative.
@@ -251,6 +260,11 @@ void maximize_(contributionfunction f, arma::Col<double>& a, arma::Mat<double>& 
                arma::Mat<double>& opg);
 
 // --- Run guards (runguards.cpp) --------------------------------------------
+namespace toolkit {
+// A value as messages show it: "NA", "NaN", "Inf", "-Inf" or its digits (at
+// most digits significant ones; 15 show 2147483648 and 6.5 as given).
+std::string describe(double x, int digits = 6);
+}  // namespace toolkit
 // Checks that every request from R passes where it enters, and the interrupt
 // poll every sampler loop calls once per sweep.
 namespace korvel {

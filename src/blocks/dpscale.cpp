@@ -112,7 +112,7 @@ void openvalues(dpscale::allocation& a, double s2) {
 void checkpositive(double v, const char* what) {
     if (!(v > 0.0 && std::isfinite(v)))
         throw std::invalid_argument(std::string("sregdpmuis2igen_: ") + what +
-                                    " must be positive and finite, got " + std::to_string(v));
+                                    " must be positive and finite, got " + toolkit::describe(v));
 }
 
 // The urn of the incoming pairs (theta row i = (mu_i, s2_i)): one cluster per

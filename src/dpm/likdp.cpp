@@ -179,7 +179,7 @@ void checkorderings(const char* who, const arma::Col<double>& y, const arma::Col
 void checkpositive(const char* who, const char* what, double v) {
     if (!(v > 0.0 && std::isfinite(v)))
         throw std::invalid_argument(std::string(who) + ": " + what +
-                                    " must be positive and finite, got " + std::to_string(v));
+                                    " must be positive and finite, got " + toolkit::describe(v));
 }
 
 // Scale mixture: clusters hold their count n_k and the sum S_k of the

@@ -12,51 +12,8 @@
 
 namespace {
 
-// The conversion of argument name; a refusal of R's interface layer (type,
-// extent, not a matrix) gets the argument's name in front of its message.
-template <class F>
-auto named(const char* name, F convert) -> decltype(convert()) {
-    try {
-        return convert();
-    } catch (Rcpp::not_compatible& ex) {
-        throw Rcpp::not_compatible("%s: %s", name, ex.what());
-    } catch (Rcpp::not_a_matrix& ex) {
-        throw std::invalid_argument(std::string(name) + ": " + ex.what());
-    }
-}
-
-// Refuses the values R's coercion would turn into other numbers without a
-// word: a factor (its codes), a complex value (its real part) and bytes; for
-// an argument of whole numbers (whole) also a double that is not a whole
-// number in the int range (R would truncate it, or make it NA).  NA and NaN
-// pass: the checks of missing values name them.
-void checkcoercion(SEXP x, const char* name, const char* expected, bool whole) {
-    const std::string got = rexchange::unfaithfultype(x);
-    if (!got.empty())
-        throw std::invalid_argument(std::string(name) + " must be " + expected + ", got " + got);
-    if (!whole || TYPEOF(x) != REALSXP) return;
-    const double* v = REAL(x);
-    const R_xlen_t n = Rf_xlength(x);
-    for (R_xlen_t i = 0; i < n; ++i) {
-        const double d = v[i];
-        if (std::isnan(d) || (d == std::trunc(d) && rexchange::intrange(d))) continue;
-        if (n == 1 && !Rf_isMatrix(x))
-            throw std::invalid_argument(std::string(name) +
-                                        " must be a whole number in the int range, got " +
-                                        toolkit::describe(d, 15));
-        throw std::invalid_argument(std::string(name) +
-                                    " must hold whole numbers in the int range: element " +
-                                    std::to_string(i + 1) + " is " + toolkit::describe(d, 15));
-    }
-}
-
-// x read by convert once checkcoercion passes it, named in every refusal.
-template <class F>
-auto checkedread(SEXP x, const char* name, const char* expected, bool whole, F convert)
-    -> decltype(convert()) {
-    checkcoercion(x, name, expected, whole);
-    return named(name, convert);
-}
+using rexchange::checkcoercion;
+using rexchange::checkedread;
 
 // Requests that would fail only after the whole run are refused up front.
 void checkrunsizes(int n0, int m) {

@@ -107,6 +107,13 @@ T readarg(SEXP x, const char* name, const char* expected, bool whole);
 // y and z: a numeric vector, or a matrix of one column.
 void checkvector(SEXP x, const char* name);
 
+// Refuses a request of n observations whose large stores cannot fit the
+// memory available (korvel::detail::checkstores, "korvelvdxlam0: the store
+// of ... needs ..."), before any work: those alive together while the data
+// set is built, while the sampler runs, and while the result list is made
+// (stores.cpp).
+void checkrequeststores(const request& q, arma::uword n);
+
 }  // namespace driver
 
 #endif

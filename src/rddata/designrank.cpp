@@ -19,17 +19,13 @@ const double spanrelative = 1e-7;
 const double sharerelative = 1e-6;
 const arma::uword factorchunk = 4096;
 
-// The triangular factor of the rows of B from row r0 on, chunk by chunk,
-// with the rows of C beside them (C empty, or as many rows as B), stacked
-// under the factor f.
+// Adds to f the rows of B, chunk by chunk, with the rows of C from row c0
+// on beside them.
 void addrows(rdrowfactor& f, const arma::Mat<double>& B, const arma::Mat<double>& C,
              arma::uword c0) {
     for (arma::uword r0 = 0; r0 < B.n_rows; r0 += factorchunk) {
         const arma::uword r1 = std::min(B.n_rows, r0 + factorchunk) - 1;
-        if (C.n_cols == 0)
-            f.add(B.rows(r0, r1));
-        else
-            f.add(arma::join_rows(B.rows(r0, r1), C.rows(c0 + r0, c0 + r1)));
+        f.add(arma::join_rows(B.rows(r0, r1), C.rows(c0 + r0, c0 + r1)));
     }
 }
 
@@ -123,17 +119,14 @@ rdrowfactor::rdrowfactor(arma::uword cols, std::string who) : R(0, cols), who(st
 void rdrowfactor::add(const arma::Mat<double>& rows) {
     arma::Mat<double> Q, Rn;
     if (!arma::qr_econ(Q, Rn, arma::join_cols(R, rows)))
-        throw std::invalid_argument("data set: " + who + " holds values that are not finite");
+        throw std::invalid_argument("data set: " + who + " must be finite");
     R = std::move(Rn);
 }
 
-double rdrowfactor::newpart(arma::uword c) const {
-    if (c >= R.n_rows) return 0;
-    const double length = arma::norm(R.col(c).head(c + 1));
-    return length > 0 ? std::abs(R(c, c)) / length : 0;
+bool rdrowfactor::inspan(arma::uword c) const {
+    if (c >= R.n_rows) return true;  // fewer rows than columns
+    return !(std::abs(R(c, c)) > spanrelative * arma::norm(R.col(c).head(c + 1)));
 }
-
-bool rdrowfactor::inspan(arma::uword c) const { return !(newpart(c) > spanrelative); }
 
 void rdcheckdistinctvalues(const arma::Col<double>& zj, const arma::Col<double>& knots,
                            arma::uword j, const rdsegmentsettings& s) {
@@ -179,7 +172,7 @@ void rdcheckcovariatespan(const zelrddat& d, arma::uword S,
     arma::uword rows = 0;
     for (arma::uword j = 0, r0 = 0, c0 = 0; j < S; ++j) {
         const arma::Mat<double>& V = d.Bls(j);
-        rdrowfactor f(V.n_cols + p, "the covariates");
+        rdrowfactor f(V.n_cols + p, "W0 and W");
         addrows(f, V, d.Bw, r0);
         arma::Mat<double> part(f.R.n_rows, K, arma::fill::zeros);
         part.cols(c0, c0 + V.n_cols - 1) = f.R.cols(0, V.n_cols - 1);
@@ -189,7 +182,7 @@ void rdcheckcovariatespan(const zelrddat& d, arma::uword S,
         r0 += V.n_rows;
         c0 += V.n_cols;
     }
-    rdrowfactor f(K, "the covariates");
+    rdrowfactor f(K, "W0 and W");
     f.add(stackrows(parts, K));
 
     // the unit of every column: segments 0 .. S-1, then S plus the

@@ -102,10 +102,9 @@ struct rdrowfactor {
     std::string who;
     rdrowfactor(arma::uword cols, std::string who);
     void add(const arma::Mat<double>& rows);
-    // Column c's part outside the span of the columns before it, as a
-    // fraction of its length: |R(c, c)| / |R(0..c, c)|.
-    double newpart(arma::uword c) const;
-    // That fraction is 1e-7 or less: the data do not tell column c apart.
+    // Column c's part outside the span of the columns before it is a 1e-7th
+    // of its length or less, |R(c, c)| <= 1e-7 |R(0..c, c)|: the data do
+    // not tell column c apart from them.
     bool inspan(arma::uword c) const;
 };
 

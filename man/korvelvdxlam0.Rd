@@ -281,11 +281,18 @@ infinite value in a numeric argument (the message gives its position),
 \code{m} of 20 or fewer, a negative \code{n0}, an empty segment, a \code{p}
 outside [0, 1], too few knots for a segment, more knots (or a larger
 \code{nminfar}, \code{nminnear}) than the observations they are laid on,
-knots that the observations cannot tell apart (the message names the
-segment, the setting and its value, and says what to change), a column of
-\code{W0} (or a linear column of \code{W}) that is zero or a linear
-combination of the columns before it, a constant spline column of
-\code{W},
+knots that the observations cannot tell apart, among them a segment whose
+observations take no more distinct values of \code{z} than its spline has
+knots (a running variable on a coarse grid; the message names the segment,
+the setting and its value, and says what to change), a cut-off outside the
+range of \code{z} or two cut-offs without an observation between them (the
+message names \code{tau}, its value and the range of \code{z}), a column of
+\code{W0} or a linear column of \code{W} that is zero, and a column of
+\code{W0}, a linear column of \code{W} or a direction of a spline column of
+\code{W} that is a linear combination of the segments' splines (the
+treatment indicator, a constant, a line in \code{z} on one side of a
+cut-off) and the covariate columns before it (the message names the column
+and what it duplicates), a constant spline column of \code{W},
 prior settings whose derived shapes, rates or precisions leave the range of
 doubles, draw stores larger than the memory available to R (free memory,
 and any address-space, data or cgroup limit of the process), and

@@ -98,6 +98,63 @@ double readnu(SEXP nuval) {
     return nu;
 }
 
+// Scales of the data and of nu that the run cannot carry through, refused
+// before any work.
+//  - y and W0 beyond 1e76 in absolute value: the error variance is of the
+//    order of y^2, and the posterior summaries square its draws (R overflows
+//    past about 1e154 there); W0 enters the cross-products as its squares,
+//    divided by the variance.
+//  - a span of z (max - min) outside 1e-13 .. 1e16: the smoothness prior's
+//    precision scales with powers of the knot spacings, and the coefficients'
+//    posterior precision can no longer be factored (a span of 0 is left to the
+//    data set, which names it).
+//  - nu below 0.01 for the Student-t sampler: the weights of observations
+//    near the fit reach 1/nu times the others', the chain sticks to
+//    interpolating fits and its log marginal likelihood is meaningless (and
+//    below about 1e-20 the coefficients' precision cannot be factored).
+//  - nu above 1e16 for the mixture: the cluster values' spread, sqrt(2/nu)
+//    relative, falls to the rounding of doubles, equal values merge clusters,
+//    and the concentration's ordinate is lost; the limit is the Gaussian model.
+void checkscales(const driver::request& q, const arma::Col<double>& y,
+                 const arma::Col<double>& z) {
+    using toolkit::describe;
+    const double largest = 1e76, spanlow = 1e-13, spanhigh = 1e16, tlow = 0.01, mixhigh = 1e16;
+    const auto largestentry = [](const arma::Mat<double>& x) {
+        return static_cast<arma::uword>(arma::index_max(arma::vectorise(arma::abs(x))));
+    };
+    const std::string within = " must lie within +-" + describe(largest);
+    if (!y.is_empty() && arma::abs(y).max() > largest) {
+        const arma::uword i = largestentry(y);
+        throw std::invalid_argument("y" + within + " (the variance is of the order of y^2, "
+                                    "and the summaries square its draws): element " +
+                                    std::to_string(i + 1) + " is " + describe(y(i)));
+    }
+    if (!q.W0.is_empty() && arma::abs(q.W0).max() > largest) {
+        const arma::uword i = largestentry(q.W0);
+        throw std::invalid_argument("W0" + within + " (its cross-products overflow): row " +
+                                    std::to_string(i % q.W0.n_rows + 1) + ", column " +
+                                    std::to_string(i / q.W0.n_rows + 1) + " is " +
+                                    describe(q.W0(i)));
+    }
+    const double span = z.is_empty() ? 0.0 : z.max() - z.min();
+    if (span > 0.0 && (span < spanlow || span > spanhigh))
+        throw std::invalid_argument("the span of z (largest minus smallest value) must lie "
+                                    "between " + describe(spanlow) + " and " +
+                                    describe(spanhigh) + " (the smoothness prior cannot be "
+                                    "factored beyond), got " + describe(span));
+    if (q.model == driver::errormodel::gaussian) return;
+    const bool mixture = q.separate && q.model == driver::errormodel::mixture;
+    if (!mixture && q.nu < tlow)
+        throw std::invalid_argument("nuval must be at least " + describe(tlow) +
+                                    " for Student-t errors (below, the weights of observations "
+                                    "near the fit swamp the others), got " + describe(q.nu));
+    if (mixture && q.nu > mixhigh)
+        throw std::invalid_argument("nuval must be at most " + describe(mixhigh) +
+                                    " for the mixture (beyond, its cluster values are equal in "
+                                    "double precision; the limit is the \"gaussian\" model), got " +
+                                    describe(q.nu));
+}
+
 }  // namespace
 
 namespace driver {
@@ -184,6 +241,7 @@ request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col
         // bad one is refused before it.
         korvel::detail::threadcount();
     }
+    checkscales(q, y, z);
     return q;
 }
 

@@ -48,6 +48,8 @@ arma::Mat<double> tvariance(const arma::Mat<double>& tau2, double nu) {
         out.fill(std::numeric_limits<double>::infinity());
         return out;
     }
+    // For large nu the ratio first: tau2 nu would overflow near the largest double.
+    if (nu >= tdist::largedf) return tau2 * (nu / (nu - 2.0));
     return tau2 * nu / (nu - 2.0);
 }
 

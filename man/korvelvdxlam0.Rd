@@ -83,7 +83,8 @@ order is kept.
   2j+2} (R's 1-based positions) for segment \eqn{j = 0, \dots, K}; then
   \code{ncol(W0)} values for the \code{W0} coefficients (with \code{W0});
   then, per column of \code{W}, one value (linear column) or two (spline
-  column). The two values of a segment are the prior means of its anchor
+  column): two cut-offs with one column of \code{W0} and one spline column
+  of \code{W} need \eqn{3 \cdot 2 + 1 + 2 = 9}{3 x 2 + 1 + 2 = 9} values. The two values of a segment are the prior means of its anchor
   pair: the two ordinates at the segment's end away from the cut-off (the
   two leftmost knots of segment 0, the two rightmost knots of a segment
   right of a cut-off). Their prior precision is the 2 x 2 block of the
@@ -353,7 +354,10 @@ of the native side arrive as one-column matrices.
 \item{thetasummaryls}{list of posterior summary tables with the columns of
   \code{atesummary}: \code{beta} (one row per coefficient, in the column
   order of \code{datls$X}: the ordinates of segment 0 at its knots, then of
-  segment 1, \dots, then the covariate coefficients), \code{s2m} (one row,
+  segment 1, \dots, then the covariate coefficients, block by block with
+  \code{datls$kf} each; a spline column of \code{W} has the ordinates of its
+  function at its knots but the first, the first being minus their sum),
+  \code{s2m} (one row,
   or two, left and right of the first cut-off, with \code{hetero}; see
   below), \code{lam} (one row per block: \eqn{\lambda_j}{lam_j}).
 

@@ -83,7 +83,8 @@ order is kept.
   2j+2} (R's 1-based positions) for segment \eqn{j = 0, \dots, K}; then
   \code{ncol(W0)} values for the \code{W0} coefficients (with \code{W0});
   then, per column of \code{W}, one value (linear column) or two (spline
-  column). The two values of a segment are the prior means of its anchor
+  column): two cut-offs with one column of \code{W0} and one spline column
+  of \code{W} need \eqn{3 \cdot 2 + 1 + 2 = 9}{3 x 2 + 1 + 2 = 9} values. The two values of a segment are the prior means of its anchor
   pair: the two ordinates at the segment's end away from the cut-off (the
   two leftmost knots of segment 0, the two rightmost knots of a segment
   right of a cut-off). Their prior precision is the 2 x 2 block of the
@@ -112,9 +113,12 @@ order is kept.
   prior is inverse gamma with shape \eqn{a = s2mean^2/s2sd^2 + 2} and scale
   \eqn{(a - 1) s2mean}, the same for both variances with \code{hetero}.}
 \item{distribution}{a single character string, compared exactly and
-  case-sensitively: \code{"gaussian"} or \code{"t"}; any other text
-  selects the Dirichlet-process scale mixture with separate variances and
-  the Student-t sampler with a common variance (see Details).}
+  case-sensitively. \code{"gaussian"} gives Gaussian errors and \code{"t"}
+  Student-t errors with \code{nuval} degrees of freedom. Any other text (for
+  example \code{"dpm"}) gives the Dirichlet-process scale mixture when
+  \code{hetero} is \code{TRUE}; when \code{hetero} is \code{FALSE} it gives
+  Student-t errors, as \code{"t"} does, because the mixture is run only with
+  a variance per side (see \emph{Sampler choice} in Details).}
 \item{nuval}{a single number, greater than 2 for the error variance to exist: the degrees of freedom of the
   Student-t errors, and the parameter of the mixture's base measure
   Gamma(\eqn{\nu/2}{nu/2}, rate \eqn{\nu/2}{nu/2}); fixed for the run. Read
@@ -357,12 +361,31 @@ of the native side arrive as one-column matrices.
 \item{thetasummaryls}{list of posterior summary tables with the columns of
   \code{atesummary}: \code{beta} (one row per coefficient, in the column
   order of \code{datls$X}: the ordinates of segment 0 at its knots, then of
-  segment 1, \dots, then the covariate coefficients), \code{s2m} (the error
-  variance; two rows, left and right, with \code{hetero}; for Student-t and
-  mixture errors the variance \eqn{\nu\tau^2/(\nu-2)}{nu tau2/(nu - 2)}),
-  \code{lam} (one row per block: \eqn{\lambda_j}{lam_j}).}
+  segment 1, \dots, then the covariate coefficients, block by block with
+  \code{datls$kf} each; a spline column of \code{W} has the ordinates of its
+  function at its knots but the first, the first being minus their sum),
+  \code{s2m} (one row,
+  or two, left and right of the first cut-off, with \code{hetero}; see
+  below), \code{lam} (one row per block: \eqn{\lambda_j}{lam_j}).
+
+  What \code{s2m} and the draws \code{thetamls$s2} hold depends on the error
+  model. Gaussian errors: the error variance. Student-t errors: the error
+  variance of the t errors, \eqn{\nu\tau^2/(\nu-2)}{nu tau2/(nu - 2)} with
+  \eqn{\tau^2}{tau2} their squared scale (so \eqn{\tau^2}{tau2} is
+  \code{s2 * (nuval - 2) / nuval}). The mixture: the same
+  \eqn{\nu\tau^2/(\nu-2)}{nu tau2/(nu - 2)} of its scale \eqn{\tau^2}{tau2},
+  with \eqn{\nu}{nu} the parameter of the base measure of its weights. That
+  is the variance the errors would have if every weight were drawn from the
+  base measure, not the error variance of the mixture, whose clusters set
+  the weights: on Gaussian data with side variances 0.04 and 0.25 it was
+  0.20 to 0.22 and 0.46 to 0.51, with 0.09 on both sides 0.28 to 0.32 (three
+  runs each, n = 500 and 2,000). The mixture's error variance is not
+  reported (the weights are not in the result); the mean squared residual of
+  each side, \code{tapply((fit$datls$y - fit$datgls$ghat)^2, fit$datls$x,
+  mean)}, came within 0.90 to 1.2 times the true variance in those six runs.}
 \item{thetamls}{list of the draws as coda \code{mcmc} objects (one row per
-  kept draw): \code{beta}, \code{s2}, \code{lam}.}
+  kept draw): \code{beta}, \code{s2} (what \code{s2m} summarises),
+  \code{lam}.}
 \item{priormsdls}{list of the prior settings: \code{beta} (per coefficient
   \code{priormean} and \code{priorsd}; the sd is
   \eqn{\sqrt{diag(A_0) \cdot s2mean / lam0}}{sqrt(diag(A0) s2mean / lam0)}

@@ -83,8 +83,8 @@ struct request {
     arma::uword segments() const { return tau.n_elem + 1; }
 };
 
-// The request from the arguments of korvelvdxlam0, in the order of its
-// phase 1: mzdel, lam0 and lamsd converted, the sizes of the run, of y and z
+// The request from the arguments of korvelvdxlam0, read and checked in this
+// order: mzdel, lam0 and lamsd converted, the sizes of the run, of y and z
 // and of tau, the covariates, missing and non-finite values, entries that
 // would never be read, the distribution's settings.  Every refusal names the
 // argument and what it received.

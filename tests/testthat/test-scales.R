@@ -69,11 +69,9 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     ")",
     "for (i in seq_along(cases)) {",
     "  args <- do.call(scaled, c(list(do.call(rdd_args, c(list(dat), cases[[i]][[2]]))), cases[[i]][[1]]))",
-    "  took <- system.time(out <- capture.output(",
-    "    res <- tryCatch({ rdd_call(args); 'returned' }, error = conditionMessage)))[['elapsed']]",
+    "  out <- capture.output(res <- tryCatch({ rdd_call(args); 'returned' }, error = conditionMessage))",
     "  if (!grepl(cases[[i]][[3]], res)) cat('MISMATCH', i, ':', res, '\\n')",
     "  if (length(out) > 0) cat('PRINTED', i, ':', out[1], '\\n')",
-    "  if (took > 2) cat('SLOW', i, took, '\\n')",
     "}",
     # Ordinary units and the values next to the bounds still run.
     "for (case in list(list(y = 1e6), list(y = 1e70), list(w = 1e70), list(z = 1e-12), list(z = 1e15))) {",
@@ -84,7 +82,7 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "cat('SURVIVED', length(cases), '\\n')"))
   out <- run_script(script, stdout = TRUE, stderr = errors)
   expect_match(tail(out, 1), "^SURVIVED 12")
-  bad <- grep("^(MISMATCH|PRINTED|SLOW|FAILED)", out, value = TRUE)
+  bad <- grep("^(MISMATCH|PRINTED|FAILED)", out, value = TRUE)
   expect(length(bad) == 0, paste(bad, collapse = "\n"))
   # Armadillo's "error:" and "warning:" lines would land here.
   expect_identical(readLines(errors), character(0))

@@ -18,6 +18,7 @@ using korvel::detail::storesize;
 // most mz(j) far ones and mzdel(j) near ones sharing a point (mz(j) without a
 // near band); a column of W with more than 4 knots gives a spline block of
 // one column fewer than its knots, one with 4 or fewer one linear column.
+// Counts above the observations are left to the data set's refusal.
 struct requestsizes {
     double n = NA_REAL;        // observations
     double q = NA_REAL;        // spline columns of all segments
@@ -40,7 +41,8 @@ requestsizes sizesof(const request& q, arma::uword n) {
     const arma::uword S = std::min({q.segments(), q.mz.n_elem, q.mzdel.n_elem});
     for (arma::uword j = 0; j < S; ++j) {
         const double far = std::max(q.mz(j), 0), near = std::max(q.mzdel(j), 0);
-        const double knots = std::max(far, far + near - 1.0);
+        // more knots than observations are refused by the data set's builder
+        const double knots = std::min(std::max(far, far + near - 1.0), z.n);
         z.q += knots;
         z.qmax = std::max(z.qmax, knots);
     }
@@ -49,7 +51,7 @@ requestsizes sizesof(const request& q, arma::uword n) {
     z.w = z.w0;
     z.spline = 0.0;
     for (arma::uword i = 0; i < q.W.n_cols && i < q.nknots.n_elem; ++i) {
-        const double knots = std::max(q.nknots(i), 0);
+        const double knots = std::min(static_cast<double>(std::max(q.nknots(i), 0)), z.n);
         z.w += knots <= 4 ? 1.0 : knots - 1.0;
         if (knots > 4) z.spline = std::max(z.spline, knots);
     }

@@ -300,8 +300,8 @@ void checkshape(double x, const std::string& what, const std::string& from,
 
 // A store of rows x cols doubles about to be allocated.
 struct storesize {
-    const char* store;
-    double rows, cols;
+    const char* store = nullptr;
+    double rows = NA_REAL, cols = NA_REAL;
 };
 // Refuse stores that together (or one alone) exceed the memory available
 // before any is allocated: "who: the store of <store> needs <bytes> bytes

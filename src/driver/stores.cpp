@@ -92,6 +92,15 @@ std::vector<storesize> datasetstores(const requestsizes& z) {
     return v;
 }
 
+// The result's copies of the sampler's draws: beta, lam and the variances
+// (with the scales under Student-t errors and the mixture).
+void addresultdraws(std::vector<storesize>& v, const request& q, const requestsizes& z) {
+    v.push_back({"the result's beta draws", z.k, z.m});
+    v.push_back({"the result's lam draws", z.L, z.m});
+    v.push_back({"the result's variance draws",
+                 q.model == errormodel::gaussian ? z.s : 2 * z.s, z.m});
+}
+
 // The mixture's likelihood of the orderings: 2n - 1 uniforms an ordering for
 // a batch in each of at least threads + 1 slots, or up to 64 MB of them, and
 // the cluster state of every thread.
@@ -104,7 +113,8 @@ double orderingdoubles(double n) {
 // side by side with covariates), the rows of the two sides' parts with
 // separate variances, the working vectors of a sweep, the draw stores, the
 // ordinates of the marginal likelihood (at most three ledger rows, a reduced
-// run's row and the standard error's two copies of the ledger) and the result's copies of the draws.
+// run's row and the standard error's two copies of the ledger) and the
+// result's copies of the draws.
 std::vector<storesize> samplerstores(const request& q, const requestsizes& z) {
     std::vector<storesize> v = {{"beta draws", z.k, z.m}};
     const bool covariates = q.hasW0 || q.hasW, t = q.model != errormodel::gaussian;
@@ -119,9 +129,7 @@ std::vector<storesize> samplerstores(const request& q, const requestsizes& z) {
         v.push_back({store, z.L, z.m});
     v.push_back({"ordinates", 3 + 1 + 2 * 3, z.m});
     if (mixture) v.push_back({"the mixture's draws", 4, z.m});
-    v.push_back({"the result's beta draws", z.k, z.m});
-    v.push_back({"the result's lam draws", z.L, z.m});
-    v.push_back({"the result's variance draws", t ? 2 * z.s : z.s, z.m});
+    addresultdraws(v, q, z);
     return v;
 }
 
@@ -131,19 +139,17 @@ std::vector<storesize> samplerstores(const request& q, const requestsizes& z) {
 // draws their copies (its own, transposed, and two for coda) and coda's
 // working copies in effectiveSize (about eight draw matrices, measured).
 std::vector<storesize> resultstores(const request& q, const requestsizes& z) {
-    const bool covariates = q.hasW0 || q.hasW, t = q.model != errormodel::gaussian;
+    const bool covariates = q.hasW0 || q.hasW;
     std::vector<storesize> v = {
         {"eight working copies of the beta draws in coda's effectiveSize", 8 * z.k, z.m},
-        {"four copies of the beta draws in their summary", 4 * z.k, z.m},
-        {"the result's beta draws", z.k, z.m},
-        {"the result's lam draws", z.L, z.m},
-        {"the result's variance draws", t ? 2 * z.s : z.s, z.m},
-        {"the effect draws", z.cuts, z.m},
-        {"the design X in R", z.n, covariates ? z.k : z.q},
-        {"the segment bases in R", z.n, covariates ? z.q : z.qmax},
-        {"the covariate design Bw in R", z.n, z.w},
-        {"the covariates W0 and W in R", z.n, z.c},
-        {"the vectors of the observations in R", z.n, 4}};
+        {"four copies of the beta draws in their summary", 4 * z.k, z.m}};
+    addresultdraws(v, q, z);
+    v.push_back({"the effect draws", z.cuts, z.m});
+    v.push_back({"the design X in R", z.n, covariates ? z.k : z.q});
+    v.push_back({"the segment bases in R", z.n, covariates ? z.q : z.qmax});
+    v.push_back({"the covariate design Bw in R", z.n, z.w});
+    v.push_back({"the covariates W0 and W in R", z.n, z.c});
+    v.push_back({"the vectors of the observations in R", z.n, 4});
     return v;
 }
 

@@ -21,7 +21,7 @@ namespace driver {
 //
 // where the lambda converts the arguments (in the routine's order), calls the
 // body and returns its R value.  callbody
-//   1. forgets the check of stores of an earlier call (korvel::detail::
+//   1. forgets the checks of stores of an earlier call (korvel::detail::
 //      forgetstores),
 //   2. enters R's RNG scope (the generator state is read in, so draws continue
 //      R's stream),
@@ -34,8 +34,8 @@ namespace driver {
 //     unwinding is resumed, the condition unchanged;
 //   - an Rcpp::exception: its stack trace goes to R, then a condition;
 //   - a std::bad_alloc: a condition with the call whose message names the
-//     routine and the largest store of the last check of stores that passed
-//     (korvel::detail::outofmemory);
+//     routine, the store whose allocation failed and the largest check of
+//     stores that passed during the call (korvel::detail::outofmemory);
 //   - any other std::exception: a condition with the call;
 //   - anything else: a try-error "c++ exception (unknown reason)";
 //   conditions are raised by evaluating stop(condition) in R's base

@@ -18,6 +18,7 @@ using korvel::detail::storesize;
 // most mz(j) far ones and mzdel(j) near ones sharing a point (mz(j) without a
 // near band); a column of W with more than 4 knots gives a spline block of
 // one column fewer than its knots, one with 4 or fewer one linear column.
+// Counts above the observations are left to the data set's refusal.
 struct requestsizes {
     double n = NA_REAL;        // observations
     double q = NA_REAL;        // spline columns of all segments
@@ -40,7 +41,8 @@ requestsizes sizesof(const request& q, arma::uword n) {
     const arma::uword S = std::min({q.segments(), q.mz.n_elem, q.mzdel.n_elem});
     for (arma::uword j = 0; j < S; ++j) {
         const double far = std::max(q.mz(j), 0), near = std::max(q.mzdel(j), 0);
-        const double knots = std::max(far, far + near - 1.0);
+        // more knots than observations are refused by the data set's builder
+        const double knots = std::min(std::max(far, far + near - 1.0), z.n);
         z.q += knots;
         z.qmax = std::max(z.qmax, knots);
     }
@@ -49,7 +51,7 @@ requestsizes sizesof(const request& q, arma::uword n) {
     z.w = z.w0;
     z.spline = 0.0;
     for (arma::uword i = 0; i < q.W.n_cols && i < q.nknots.n_elem; ++i) {
-        const double knots = std::max(q.nknots(i), 0);
+        const double knots = std::min(static_cast<double>(std::max(q.nknots(i), 0)), z.n);
         z.w += knots <= 4 ? 1.0 : knots - 1.0;
         if (knots > 4) z.spline = std::max(z.spline, knots);
     }
@@ -90,6 +92,15 @@ std::vector<storesize> datasetstores(const requestsizes& z) {
     return v;
 }
 
+// The result's copies of the sampler's draws: beta, lam and the variances
+// (with the scales under Student-t errors and the mixture).
+void addresultdraws(std::vector<storesize>& v, const request& q, const requestsizes& z) {
+    v.push_back({"the result's beta draws", z.k, z.m});
+    v.push_back({"the result's lam draws", z.L, z.m});
+    v.push_back({"the result's variance draws",
+                 q.model == errormodel::gaussian ? z.s : 2 * z.s, z.m});
+}
+
 // The mixture's likelihood of the orderings: 2n - 1 uniforms an ordering for
 // a batch in each of at least threads + 1 slots, or up to 64 MB of them, and
 // the cluster state of every thread.
@@ -102,7 +113,8 @@ double orderingdoubles(double n) {
 // side by side with covariates), the rows of the two sides' parts with
 // separate variances, the working vectors of a sweep, the draw stores, the
 // ordinates of the marginal likelihood (at most three ledger rows, a reduced
-// run's row and the standard error's two copies of the ledger) and the result's copies of the draws.
+// run's row and the standard error's two copies of the ledger) and the
+// result's copies of the draws.
 std::vector<storesize> samplerstores(const request& q, const requestsizes& z) {
     std::vector<storesize> v = {{"beta draws", z.k, z.m}};
     const bool covariates = q.hasW0 || q.hasW, t = q.model != errormodel::gaussian;
@@ -117,9 +129,7 @@ std::vector<storesize> samplerstores(const request& q, const requestsizes& z) {
         v.push_back({store, z.L, z.m});
     v.push_back({"ordinates", 3 + 1 + 2 * 3, z.m});
     if (mixture) v.push_back({"the mixture's draws", 4, z.m});
-    v.push_back({"the result's beta draws", z.k, z.m});
-    v.push_back({"the result's lam draws", z.L, z.m});
-    v.push_back({"the result's variance draws", t ? 2 * z.s : z.s, z.m});
+    addresultdraws(v, q, z);
     return v;
 }
 
@@ -129,19 +139,17 @@ std::vector<storesize> samplerstores(const request& q, const requestsizes& z) {
 // draws their copies (its own, transposed, and two for coda) and coda's
 // working copies in effectiveSize (about eight draw matrices, measured).
 std::vector<storesize> resultstores(const request& q, const requestsizes& z) {
-    const bool covariates = q.hasW0 || q.hasW, t = q.model != errormodel::gaussian;
+    const bool covariates = q.hasW0 || q.hasW;
     std::vector<storesize> v = {
         {"eight working copies of the beta draws in coda's effectiveSize", 8 * z.k, z.m},
-        {"four copies of the beta draws in their summary", 4 * z.k, z.m},
-        {"the result's beta draws", z.k, z.m},
-        {"the result's lam draws", z.L, z.m},
-        {"the result's variance draws", t ? 2 * z.s : z.s, z.m},
-        {"the effect draws", z.cuts, z.m},
-        {"the design X in R", z.n, covariates ? z.k : z.q},
-        {"the segment bases in R", z.n, covariates ? z.q : z.qmax},
-        {"the covariate design Bw in R", z.n, z.w},
-        {"the covariates W0 and W in R", z.n, z.c},
-        {"the vectors of the observations in R", z.n, 4}};
+        {"four copies of the beta draws in their summary", 4 * z.k, z.m}};
+    addresultdraws(v, q, z);
+    v.push_back({"the effect draws", z.cuts, z.m});
+    v.push_back({"the design X in R", z.n, covariates ? z.k : z.q});
+    v.push_back({"the segment bases in R", z.n, covariates ? z.q : z.qmax});
+    v.push_back({"the covariate design Bw in R", z.n, z.w});
+    v.push_back({"the covariates W0 and W in R", z.n, z.c});
+    v.push_back({"the vectors of the observations in R", z.n, 4});
     return v;
 }
 

@@ -10,11 +10,17 @@
 
 namespace {
 
-// A single number of rndgnew: a factor, a complex or a raw value and a
-// length other than 1 are refused naming the argument.
+// A single number of rndgnew: a factor, a complex or a raw value, a type R
+// does not coerce to double and a length other than 1 are refused naming
+// the argument.
 double number(SEXP x, const char* name) {
-    return rexchange::checkedread(x, name, "a single number", false,
-                                  [&] { return Rcpp::as<double>(x); });
+    return rexchange::checkedread(x, name, "a single number", false, [&] {
+        const double d = rtodouble_(x);
+        if (Rf_xlength(x) != 1)
+            throw Rcpp::not_compatible("Expecting a single value: [extent=%i].",
+                                       static_cast<int>(Rf_xlength(x)));
+        return d;
+    });
 }
 
 // A count of rndgnew: the number truncated toward zero; a value outside the

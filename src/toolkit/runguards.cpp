@@ -46,9 +46,13 @@ std::string toolkit::describe(double x, int digits) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     const std::string text = withprecision(x, digits);
-    // Fewer digits than asked read as the exact value ("5" for 5 - 1e-15):
-    // then the shortest form that reads back as x.
-    if (significantdigits(text) >= digits || std::strtod(text.c_str(), nullptr) == x) return text;
+    const double shown = std::strtod(text.c_str(), nullptr);
+    // A text of fewer digits than asked, or a whole number for a value that
+    // is not whole, reads as the exact value ("5" for 5 - 1e-15): then the
+    // shortest form that reads back as x.
+    const bool looksexact = significantdigits(text) < digits ||
+                            (shown == std::trunc(shown) && x != std::trunc(x));
+    if (shown == x || !looksexact) return text;
     for (int p = digits + 1; p < 17; ++p) {
         const std::string longer = withprecision(x, p);
         if (std::strtod(longer.c_str(), nullptr) == x) return longer;

@@ -224,9 +224,9 @@ test_that("a request beyond the memory left under an address-space limit is refu
     "              list(dat, m = 8e6L), list(dat, m = 5e6L, hetero = TRUE, distribution = 't'),",
     "              list(big), list(dat, m = 20000L))",
     "for (case in cases) {",
-    "  time <- system.time(res <- tryCatch({ capture.output(rdd_call(do.call(rdd_args, case))); 'returned' },",
-    "                                      error = conditionMessage))[['elapsed']]",
-    "  cat('RESULT', if (res == 'returned' || time < 1) 'QUICK' else 'SLOW', res, '\\n')",
+    "  out <- capture.output(res <- tryCatch({ rdd_call(do.call(rdd_args, case)); 'returned' },",
+    "                                         error = conditionMessage))",
+    "  cat('RESULT', if (res == 'returned' || length(out) == 0) 'UPFRONT' else 'LATE', res, '\\n')",
     "}",
     "res <- tryCatch(.Call('_korvel_rndgnew', 50000, 40000, 2.5), error = conditionMessage)",
     "cat('RESULT', res, '\\n')",
@@ -234,12 +234,12 @@ test_that("a request beyond the memory left under an address-space limit is refu
   expect_match(tail(out, 1), "^SURVIVED")
   results <- grep("^RESULT", out, value = TRUE)
   expect_length(results, 7)
-  expect_match(results[1:5], "^RESULT QUICK korvelvdxlam0: the store of ")
+  expect_match(results[1:5], "^RESULT UPFRONT korvelvdxlam0: the store of ")
   expect_match(results[1:5], "bytes \\(.* doubles\\); the stores of the run need .* bytes, more than the .* bytes of memory available; next largest: the store of ")
   expect_match(results[1:2], "the store of beta draws needs .* bytes .*memory available")
   expect_match(results[3:4], "the store of eight working copies of the beta draws in coda's effectiveSize needs")
   expect_match(results[5], "the store of the spline design Bz needs 1.92e\\+09 bytes \\(2e\\+07 x 12 doubles\\)")
-  expect_match(results[6], "^RESULT QUICK returned")
+  expect_match(results[6], "^RESULT UPFRONT returned")
   expect_match(results[7], "rndgnew: the store of draws needs 1.6e\\+10 bytes .*memory available")
   expect_false(any(grepl("bad_alloc|cannot allocate", out)))
 })

@@ -145,14 +145,15 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
     if (q.model == driver::errormodel::gaussian) return;
     const bool mixture = q.separate && q.model == driver::errormodel::mixture;
     if (!mixture && q.nu < tlow)
-        throw std::invalid_argument("nuval must be at least " + describe(tlow) +
-                                    " for Student-t errors (below, the weights of observations "
-                                    "near the fit swamp the others), got " + describe(q.nu));
+        throw std::invalid_argument("nuval, the degrees of freedom, must be at least " +
+                                    describe(tlow) + " for Student-t errors (below, the "
+                                    "weights of observations near the fit swamp the others), "
+                                    "got " + describe(q.nu));
     if (mixture && q.nu > mixhigh)
-        throw std::invalid_argument("nuval must be at most " + describe(mixhigh) +
-                                    " for the mixture (beyond, its cluster values are equal in "
-                                    "double precision; the limit is the \"gaussian\" model), got " +
-                                    describe(q.nu));
+        throw std::invalid_argument("nuval, the degrees of freedom, must be at most " +
+                                    describe(mixhigh) + " for the mixture (beyond, its cluster "
+                                    "values are equal in double precision; the limit is the "
+                                    "\"gaussian\" model), got " + describe(q.nu));
 }
 
 }  // namespace

@@ -237,7 +237,9 @@ test_that("a request beyond the memory left under an address-space limit is refu
   expect_match(results[1:5], "^RESULT UPFRONT korvelvdxlam0: the store of ")
   expect_match(results[1:5], "bytes \\(.* doubles\\); the stores of the run need .* bytes, more than the .* bytes of memory available; next largest: the store of ")
   expect_match(results[1:2], "the store of beta draws needs .* bytes .*memory available")
-  expect_match(results[3:4], "the store of eight working copies of the beta draws in coda's effectiveSize needs")
+  # which stage is the first not to fit depends on the address space the
+  # child has used already (libraries, thread stacks)
+  expect_match(results[3:4], "the store of (beta draws|eight working copies of the beta draws in coda's effectiveSize) needs")
   expect_match(results[5], "the store of the spline design Bz needs 1.92e\\+09 bytes \\(2e\\+07 x 12 doubles\\)")
   expect_match(results[6], "^RESULT UPFRONT returned")
   expect_match(results[7], "rndgnew: the store of draws needs 1.6e\\+10 bytes .*memory available")

@@ -143,21 +143,23 @@ double readnu(SEXP nuval) {
 
 // Scales of the data and of nu that the run cannot carry through, refused
 // before any work.
-//  - y and W0 beyond 1e76 in absolute value: the error variance is of the
-//    order of y^2, and the posterior summaries square its draws (R overflows
-//    past about 1e154 there); W0 enters the cross-products as its squares,
-//    divided by the variance.
-//  - a span of z (max - min) outside 1e-13 .. 1e16: the smoothness prior's
-//    precision scales with powers of the knot spacings, and the coefficients'
-//    posterior precision can no longer be factored (a span of 0 is left to the
-//    data set, which names it).
-//  - nu below 0.01 for the Student-t sampler: the weights of observations
-//    near the fit reach 1/nu times the others', the chain sticks to
-//    interpolating fits and its log marginal likelihood is meaningless (and
-//    below about 1e-20 the coefficients' precision cannot be factored).
-//  - nu above 1e16 for the mixture: the cluster values' spread, sqrt(2/nu)
-//    relative, falls to the rounding of doubles, equal values merge clusters,
-//    and the concentration's ordinate is lost; the limit is the Gaussian model.
+//  - y beyond 1e76 in absolute value: the variance draws are of the order of
+//    y^2 (times nu/(nu - 2), the variance of t errors of unit scale), and the
+//    posterior summaries square them (R's overflow past about 1e154);
+//  - W0 beyond 1e76: its squares enter the cross-products divided by the
+//    variance;
+//  - a span of z (largest minus smallest value) outside 1e-13 .. 1e16: the
+//    smoothness prior's precision scales with powers of the knot spacings, and
+//    the coefficients' posterior precision can no longer be factored (a span of
+//    0 is left to the data set, which names it);
+//  - nu below 0.01 for the Student-t sampler: the weights of observations near
+//    the fit reach 1/nu times the others', the chain sticks to interpolating
+//    fits and its log marginal likelihood is meaningless (below about 1e-20 the
+//    coefficients' precision cannot even be factored);
+//  - nu above 1e16 for the mixture: the cluster values' relative spread
+//    sqrt(2/nu) falls towards the rounding of doubles, equal values merge
+//    clusters and the concentration's ordinate goes wrong (the limit is the
+//    Gaussian model).
 void checkscales(const driver::request& q, const arma::Col<double>& y,
                  const arma::Col<double>& z) {
     using toolkit::describe;
@@ -165,16 +167,20 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
     const auto largestentry = [](const arma::Mat<double>& x) {
         return static_cast<arma::uword>(arma::index_max(arma::vectorise(arma::abs(x))));
     };
-    const std::string within = " must lie within +-" + describe(largest);
-    if (!y.is_empty() && arma::abs(y).max() > largest) {
+    const bool gaussian = q.model == driver::errormodel::gaussian;
+    const double factor = !gaussian && q.nu > 2.0 ? q.nu / (q.nu - 2.0) : 1.0;
+    const double ylargest = largest / std::sqrt(factor);
+    if (!y.is_empty() && arma::abs(y).max() > ylargest) {
         const arma::uword i = largestentry(y);
-        throw std::invalid_argument("y" + within + " (the variance is of the order of y^2, "
-                                    "and the summaries square its draws): element " +
-                                    std::to_string(i + 1) + " is " + describe(y(i)));
+        throw std::invalid_argument(
+            "y must lie within +-" + describe(ylargest) + " (the variance draws, of the order "
+            "of y^2 times nu/(nu - 2) under t errors, are squared in the summaries): element " +
+            std::to_string(i + 1) + " is " + describe(y(i)));
     }
     if (!q.W0.is_empty() && arma::abs(q.W0).max() > largest) {
         const arma::uword i = largestentry(q.W0);
-        throw std::invalid_argument("W0" + within + " (its cross-products overflow): row " +
+        throw std::invalid_argument("W0 must lie within +-" + describe(largest) +
+                                    " (its cross-products overflow): row " +
                                     std::to_string(i % q.W0.n_rows + 1) + ", column " +
                                     std::to_string(i / q.W0.n_rows + 1) + " is " +
                                     describe(q.W0(i)));
@@ -185,17 +191,18 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
                                     "between " + describe(spanlow) + " and " +
                                     describe(spanhigh) + " (the smoothness prior cannot be "
                                     "factored beyond), got " + describe(span));
-    if (q.model == driver::errormodel::gaussian) return;
+    if (gaussian) return;
     const bool mixture = q.separate && q.model == driver::errormodel::mixture;
     if (!mixture && q.nu < tlow)
-        throw std::invalid_argument("nuval must be at least " + describe(tlow) +
-                                    " for Student-t errors (below, the weights of observations "
-                                    "near the fit swamp the others), got " + describe(q.nu));
+        throw std::invalid_argument("nuval (the degrees of freedom) must be at least " +
+                                    describe(tlow) + " for Student-t errors (below, the "
+                                    "weights of observations near the fit swamp the others), "
+                                    "got " + describe(q.nu));
     if (mixture && q.nu > mixhigh)
-        throw std::invalid_argument("nuval must be at most " + describe(mixhigh) +
-                                    " for the mixture (beyond, its cluster values are equal in "
-                                    "double precision; the limit is the \"gaussian\" model), got " +
-                                    describe(q.nu));
+        throw std::invalid_argument("nuval (the degrees of freedom) must be at most " +
+                                    describe(mixhigh) + " for the mixture (beyond, its cluster "
+                                    "values are equal in double precision; the limit is the "
+                                    "\"gaussian\" model), got " + describe(q.nu));
 }
 
 }  // namespace

@@ -48,15 +48,18 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "  if (w != 1) { a$W0 <- cbind(rnorm(200) * w); a$beta0 <- rep(0, 5)",
     "    a$lamsd <- rep(10, 3); a$lamc <- rep(1, 3) }",
     "  a }",
-    "y76 <- '^y must lie within \\\\+-1e\\\\+76 .*: element [0-9]+ is '",
+    "ybound <- '^y must lie within \\\\+-'",
+    "y76 <- paste0(ybound, '1e\\\\+76 .*: element [0-9]+ is ')",
     "span <- '^the span of z \\\\(largest minus smallest value\\\\) must lie between 1e-13 and 1e\\\\+16'",
-    "low <- '^nuval must be at least 0.01 for Student-t errors .*, got '",
-    "high <- '^nuval must be at most 1e\\\\+16 for the mixture .*, got '",
+    "low <- '^nuval \\\\(the degrees of freedom\\\\) must be at least 0.01 for Student-t errors .*, got '",
+    "high <- '^nuval \\\\(the degrees of freedom\\\\) must be at most 1e\\\\+16 for the mixture .*, got '",
     "cases <- list(",
     # scale factors, settings, then a pattern the error message must match
     "  list(list(y = 1e100), list(), paste0(y76, '2.1805e\\\\+100')),",
-    "  list(list(y = 1e150), list(distribution = 't'), y76),",
-    "  list(list(y = 1e154), list(distribution = 'dpm', hetero = TRUE), y76),",
+    "  list(list(y = 1e150), list(distribution = 't'), paste0(ybound, '7.74597e\\\\+75 ')),",
+    "  list(list(y = 1e154), list(distribution = 'dpm', hetero = TRUE), ybound),",
+    # t errors of nu near 2: the variance draws are tau2 nu/(nu - 2)
+    "  list(list(y = 1e70), list(distribution = 't', nuval = 2 + 4.4e-16), paste0(ybound, '1.49[0-9]*e\\\\+68 ')),",
     "  list(list(y = -1e200), list(hetero = TRUE), paste0(y76, '-2.1805e\\\\+200')),",
     "  list(list(z = 1e20), list(), paste0(span, '.*got 1.97731e\\\\+20')),",
     "  list(list(z = 1e-20), list(distribution = 't', hetero = TRUE), paste0(span, '.*got 1.97731e-20')),",
@@ -83,7 +86,7 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "}",
     "cat('SURVIVED', length(cases), '\\n')"))
   out <- run_script(script, stdout = TRUE, stderr = errors)
-  expect_match(tail(out, 1), "^SURVIVED 12")
+  expect_match(tail(out, 1), "^SURVIVED 13")
   bad <- grep("^(MISMATCH|PRINTED|SLOW|FAILED)", out, value = TRUE)
   expect(length(bad) == 0, paste(bad, collapse = "\n"))
   # Armadillo's "error:" and "warning:" lines would land here.

@@ -141,13 +141,30 @@ double readnu(SEXP nuval) {
     return nu;
 }
 
+// Column j of a covariate matrix that enters linearly: W0'W0 (its prior
+// precision) and X'X hold the column's sum of squares, which must lie between
+// 1e-300 and 1e300, within the range of doubles also once it is divided by
+// the variance.  The sum is taken as 10^(2 log10(top) + log10(sum (x/top)^2)),
+// top the largest |x|, so that it cannot overflow itself.
+void checklinearcolumn(const arma::Mat<double>& x, arma::uword j, const char* name) {
+    const arma::Col<double> c = arma::abs(x.col(j));
+    const double top = c.is_empty() ? 0.0 : c.max();
+    if (top == 0.0) return;  // a zero column: the data set names it
+    const double log10sum = 2.0 * std::log10(top) + std::log10(arma::accu(arma::square(c / top)));
+    if (std::abs(log10sum) > 300.0)
+        throw std::invalid_argument("column " + std::to_string(j + 1) + " of " + name +
+                                    " must keep its sum of squares (in " + name + "'" + name +
+                                    ") between 1e-300 and 1e+300, got 10^" +
+                                    toolkit::describe(log10sum, 4) + " (its largest value is " +
+                                    toolkit::describe(top) + ")");
+}
+
 // Scales of the data and of nu that the run cannot carry through, refused
 // before any work.
 //  - y beyond 1e76 in absolute value: the variance draws are of the order of
 //    y^2 (times nu/(nu - 2), the variance of t errors of unit scale), and the
 //    posterior summaries square them (R's overflow past about 1e154);
-//  - W0 beyond 1e76: its squares enter the cross-products divided by the
-//    variance;
+//  - W0 and the linear columns of W (4 knots or fewer): checklinearcolumn;
 //  - a span of z (largest minus smallest value) outside 1e-13 .. 1e16: the
 //    smoothness prior's precision scales with powers of the knot spacings, and
 //    the coefficients' posterior precision can no longer be factored (a span of
@@ -163,28 +180,20 @@ double readnu(SEXP nuval) {
 void checkscales(const driver::request& q, const arma::Col<double>& y,
                  const arma::Col<double>& z) {
     using toolkit::describe;
-    const double largest = 1e76, spanlow = 1e-13, spanhigh = 1e16, tlow = 0.01, mixhigh = 1e16;
-    const auto largestentry = [](const arma::Mat<double>& x) {
-        return static_cast<arma::uword>(arma::index_max(arma::vectorise(arma::abs(x))));
-    };
+    const double spanlow = 1e-13, spanhigh = 1e16, tlow = 0.01, mixhigh = 1e16;
     const bool gaussian = q.model == driver::errormodel::gaussian;
     const double factor = !gaussian && q.nu > 2.0 ? q.nu / (q.nu - 2.0) : 1.0;
-    const double ylargest = largest / std::sqrt(factor);
+    const double ylargest = 1e76 / std::sqrt(factor);
     if (!y.is_empty() && arma::abs(y).max() > ylargest) {
-        const arma::uword i = largestentry(y);
+        const arma::uword i = arma::abs(y).index_max();
         throw std::invalid_argument(
             "y must lie within +-" + describe(ylargest) + " (the variance draws, of the order "
             "of y^2 times nu/(nu - 2) under t errors, are squared in the summaries): element " +
             std::to_string(i + 1) + " is " + describe(y(i)));
     }
-    if (!q.W0.is_empty() && arma::abs(q.W0).max() > largest) {
-        const arma::uword i = largestentry(q.W0);
-        throw std::invalid_argument("W0 must lie within +-" + describe(largest) +
-                                    " (its cross-products overflow): row " +
-                                    std::to_string(i % q.W0.n_rows + 1) + ", column " +
-                                    std::to_string(i / q.W0.n_rows + 1) + " is " +
-                                    describe(q.W0(i)));
-    }
+    for (arma::uword j = 0; j < q.W0.n_cols; ++j) checklinearcolumn(q.W0, j, "W0");
+    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
+        if (q.nknots(j) <= 4) checklinearcolumn(q.W, j, "W");
     const double span = z.is_empty() ? 0.0 : z.max() - z.min();
     if (span > 0.0 && (span < spanlow || span > spanhigh))
         throw std::invalid_argument("the span of z (largest minus smallest value) must lie "

@@ -46,12 +46,13 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "scaled <- function(a, y = 1, z = 1, w = 1) {",
     "  a$y <- a$y * y; a$z <- a$z * z; a$tau <- a$tau * z",
     "  if (w != 1) { a$W0 <- cbind(rnorm(200) * w); a$beta0 <- rep(0, 5)",
-    "    a$lamsd <- rep(10, 3); a$lamc <- rep(1, 3) }",
+    "    a$lam0 <- a$lamsd <- rep(10, 3); a$lamc <- rep(1, 3) }",
     "  a }",
     "ybound <- '^y must lie within \\\\+-'",
     "y76 <- paste0(ybound, '1e\\\\+76 .*: element [0-9]+ is ')",
     "span <- '^the span of z \\\\(largest minus smallest value\\\\) must lie between 1e-13 and 1e\\\\+16'",
     "low <- '^nuval \\\\(the degrees of freedom\\\\) must be at least 0.01 for Student-t errors .*, got '",
+    "sums <- '^column 1 of W0 must keep its sum of squares \\\\(in W0.W0\\\\) between 1e-300 and 1e\\\\+300'",
     "high <- '^nuval \\\\(the degrees of freedom\\\\) must be at most 1e\\\\+16 for the mixture .*, got '",
     "cases <- list(",
     # scale factors, settings, then a pattern the error message must match
@@ -63,7 +64,10 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "  list(list(y = -1e200), list(hetero = TRUE), paste0(y76, '-2.1805e\\\\+200')),",
     "  list(list(z = 1e20), list(), paste0(span, '.*got 1.97731e\\\\+20')),",
     "  list(list(z = 1e-20), list(distribution = 't', hetero = TRUE), paste0(span, '.*got 1.97731e-20')),",
-    "  list(list(w = 1e200), list(), '^W0 must lie within \\\\+-1e\\\\+76 .*: row [0-9]+, column 1 is '),",
+    "  list(list(w = 1e200), list(), paste0(sums, '.*got 10\\\\^402.* \\\\(its largest value is [0-9.]+e\\\\+200\\\\)')),",
+    "  list(list(w = 1e-200), list(distribution = 't'), paste0(sums, '.*got 10\\\\^-397')),",
+    "  list(list(), list(W = cbind(runif(200) * 1e200), nknots = 3L, quantflag = 1L, beta0 = rep(0, 5),",
+    "                    lamsd = rep(10, 3), lamc = rep(1, 3)), '^column 1 of W must keep its sum of squares'),",
     "  list(list(), list(distribution = 't', nuval = 1e-300), paste0(low, '1e-300')),",
     "  list(list(), list(distribution = 't', nuval = 1e-3, hetero = TRUE), paste0(low, '0.001')),",
     "  list(list(), list(distribution = 'dpm', nuval = 1e-300), paste0(low, '1e-300')),",
@@ -79,14 +83,14 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "  if (took > 2) cat('SLOW', i, took, '\\n')",
     "}",
     # Ordinary units and the values next to the bounds still run.
-    "for (case in list(list(y = 1e6), list(y = 1e70), list(w = 1e70), list(z = 1e-12), list(z = 1e15))) {",
+    "for (case in list(list(y = 1e6), list(y = 1e70), list(w = 1e140), list(w = 1e-140), list(z = 1e-12), list(z = 1e15))) {",
     "  args <- do.call(scaled, c(list(rdd_args(dat, n0 = 20L, m = 50L)), case))",
     "  out <- capture.output(fit <- tryCatch(rdd_call(args), error = conditionMessage))",
     "  if (is.character(fit) || !is.finite(fit$logmargls$logmarg)) cat('FAILED', deparse(case), '\\n')",
     "}",
     "cat('SURVIVED', length(cases), '\\n')"))
   out <- run_script(script, stdout = TRUE, stderr = errors)
-  expect_match(tail(out, 1), "^SURVIVED 13")
+  expect_match(tail(out, 1), "^SURVIVED 15")
   bad <- grep("^(MISMATCH|PRINTED|SLOW|FAILED)", out, value = TRUE)
   expect(length(bad) == 0, paste(bad, collapse = "\n"))
   # Armadillo's "error:" and "warning:" lines would land here.

@@ -26,9 +26,12 @@ order is kept.
 }
 \arguments{
 \item{y}{numeric vector: the outcome, one value per observation, in any
-  order. Same length as \code{z}.}
+  order. Same length as \code{z}. Values beyond \eqn{\pm 10^{76}}{+-1e76}
+  (less under t errors of \code{nuval} near 2) are refused: the summaries
+  square the variance draws.}
 \item{z}{numeric vector: the running variable, one value per observation
-  (no missing values).}
+  (no missing values). Its span (largest minus smallest value) must lie
+  between 1e-13 and 1e16.}
 \item{tau}{numeric vector of the \eqn{K \ge 1}{K >= 1} cut-offs in strictly
   increasing order. They split the data into \eqn{S = K + 1} segments:
   segment 0 holds \code{z < tau[1]}, segment \eqn{j} holds
@@ -38,7 +41,8 @@ order is kept.
 \item{W0}{\code{NULL}, or a numeric matrix with one row per observation (in
   the order of \code{y}) whose columns enter linearly. All its columns form
   one prior block with prior precision \code{t(W0) \%*\% W0} (times the
-  block's smoothness precision).}
+  block's smoothness precision); each column's sum of squares must lie
+  between 1e-300 and 1e300 (so for the linear columns of \code{W}).}
 \item{W}{\code{NULL}, or a numeric matrix with one row per observation; each
   column gets a prior block of its own: linear or a sum-to-zero spline,
   as \code{nknots} says.}
@@ -123,7 +127,9 @@ order is kept.
   Student-t errors, and the parameter of the mixture's base measure
   Gamma(\eqn{\nu/2}{nu/2}, rate \eqn{\nu/2}{nu/2}); fixed for the run. Read
   only when \code{distribution} is not \code{"gaussian"} (may then be
-  \code{NULL}). Typical: 5.}
+  \code{NULL}). At least 0.01 for the Student-t sampler (below, the
+  observations next to the fit take all the weight) and at most 1e16 for the
+  mixture; as it grows, both approach the \code{"gaussian"} model. Typical: 5.}
 \item{alphamean}{a single positive number: the prior mean of the
   Dirichlet-process concentration parameter of each side; read only by the
   mixture sampler. Typical: 1.}

@@ -243,34 +243,36 @@ if ("coverage" %in% parts)
                 "Coverage of the 95% intervals (rules for the band and the knots, robust interval)")
 
 if ("coverage" %in% parts && full)
-  coverage_part(designs, sizes, 200L, names(rules)[3:6],
-                "A fixed band; wider bands, more fine knots, fewer far knots (200 replications)",
+  coverage_part(designs, sizes, 100L, names(rules)[3:6],
+                "A fixed band; wider bands, more fine knots, fewer far knots (100 replications)",
                 " screen")
 
 if ("beyond" %in% parts) {
-  coverage_part(beyond, if (full) sizes else 500L, if (full) 500L else 10L, names(rules)[1:2],
+  coverage_part(beyond, if (full) sizes else 500L, if (full) 400L else 10L, names(rules)[1:2],
                 "Another running variable and error sd")
   if (full)
     coverage_part(designs, 200000L, 300L, names(rules)[1:2], "n = 200,000", " large")
 }
 
 # The check's statistics: each setting's effect minus the base one's, in units
-# of the base posterior sd; the check fails when any exceeds the limit.
-check_rows <- function(out, d, dn, n, limit) {
+# of the base posterior sd; the check fails when any moves by more than the
+# limit.  "span" is the interval from the lower of the base and s/2 lower ends
+# to the higher of their upper ends.
+check_limit <- 1.5
+check_rows <- function(out, d, dn, n) {
   base <- estimates(out, "base")
-  covered <- base[, "lower"] <= d$effect & d$effect <= base[, "upper"]
-  shifts <- sapply(check_names, function(s) (estimates(out, s)[, "mean"] - base[, "mean"]) / base[, "sd"])
-  fails <- apply(abs(shifts) > limit, 1, any)
   narrow <- estimates(out, "s/2")
-  narrow_covered <- narrow[, "lower"] <= d$effect & d$effect <= narrow[, "upper"]
-  list(design = dn, n = n, coverage = mean(covered), fails = mean(fails, na.rm = TRUE),
-       "cover if passed" = mean(covered[!fails], na.rm = TRUE),
-       "cover if failed" = mean(covered[fails], na.rm = TRUE),
-       "s/2 cover if failed" = mean(narrow_covered[fails], na.rm = TRUE),
-       "misses caught" = mean(fails[!covered], na.rm = TRUE),
-       "|shift| s/2" = median(abs(shifts[, "s/2"]), na.rm = TRUE),
-       "|shift| 2s" = median(abs(shifts[, "2s"]), na.rm = TRUE),
-       "|shift| (6,4)" = median(abs(shifts[, "(6,4)"]), na.rm = TRUE))
+  covers <- function(lower, upper) lower <= d$effect & d$effect <= upper
+  covered <- covers(base[, "lower"], base[, "upper"])
+  shifts <- sapply(check_names, function(s) (estimates(out, s)[, "mean"] - base[, "mean"]) / base[, "sd"])
+  fails <- apply(abs(shifts) > check_limit, 1, any)
+  span <- covers(pmin(base[, "lower"], narrow[, "lower"]), pmax(base[, "upper"], narrow[, "upper"]))
+  list(design = dn, n = n, coverage = mean(covered), fails = mean(fails),
+       "cover if passed" = mean(covered[!fails]), "cover if failed" = mean(covered[fails]),
+       "s/2 cover if failed" = mean(covers(narrow[, "lower"], narrow[, "upper"])[fails]),
+       "span cover if failed" = mean(span[fails]), "misses caught" = mean(fails[!covered]),
+       "|shift| s/2" = median(abs(shifts[, "s/2"])), "|shift| 2s" = median(abs(shifts[, "2s"])),
+       "|shift| (6,4)" = median(abs(shifts[, "(6,4)"])))
 }
 
 check_part <- function(share, sizes, reps, title, tag) {
@@ -279,7 +281,7 @@ check_part <- function(share, sizes, reps, title, tag) {
   for (dn in names(designs)) for (n in sizes) {
     out <- cell(sprintf("check %s %s %d", tag, dn, n), designs[[dn]], n, reps, check_for(share),
                 seed = 2e6 + 1e5 * match(dn, names(designs)) + n)
-    rows[[length(rows) + 1]] <- check_rows(out, designs[[dn]], dn, n, 1)
+    rows[[length(rows) + 1]] <- check_rows(out, designs[[dn]], dn, n)
   }
   print_table(rows)
 }
@@ -287,7 +289,7 @@ check_part <- function(share, sizes, reps, title, tag) {
 if ("check" %in% parts) {
   check_part(rule_share, sizes, if (full) 300L else 5L,
              paste("The stability check around the rule (s/2, 2s, (6,4)); it fails when an effect",
-                   "moves by more than 1 posterior sd"), "rule")
+                   "moves by more than", check_limit, "posterior sd"), "rule")
   if (full)
     check_part(function(n) 0.2, c(20000L, 50000L), 200L,
                "The same check around a fixed band of 20% a side", "fixed")
@@ -303,7 +305,7 @@ if ("senate" %in% parts) {
   print_table(lapply(names(one), function(name)
     c(list(setting = name), as.list(one[[name]][c("mean", "lower", "upper")]))))
   out <- cell("senate", senate, n, if (full) 300L else 5L, rule_check, seed = 3e6)
-  print_table(list(check_rows(out, senate, "Senate-like", n, 1)))
+  print_table(list(check_rows(out, senate, "Senate-like", n)))
   rows <- lapply(c("base", "s/2", "robust"), function(name)
     c(list(method = name), as.list(performance(estimates(out, name), senate$effect))))
   print_table(rows)

@@ -94,7 +94,7 @@ run_setting <- function(d, setting, ...)
 poly5 <- function(b) function(x) drop(outer(x, 0:5, "^") %*% b)
 beta24 <- function(n) 2 * rbeta(n, 2, 4) - 1
 design <- function(left, right, effect, draw_x = beta24, sd = 0.1295,
-                   noise = function(n) rnorm(n, sd = sd))
+                   noise = function(n, x) rnorm(n, sd = sd))
   list(left = left, right = right, effect = effect, draw_x = draw_x, noise = noise)
 
 lee <- design(poly5(c(0.48, 1.27, 7.18, 20.21, 21.54, 7.33)),
@@ -109,10 +109,13 @@ designs <- list(Lee = lee, "Ludwig-Miller" = ludwig_miller, curved = curved)
 # Beyond the three: another running variable and another error sd.
 beyond <- list(
   "Lee, x uniform, sd 0.05" = modifyList(lee, list(draw_x = function(n) runif(n, -1, 1),
-                                                   noise = function(n) rnorm(n, sd = 0.05))),
+                                                   noise = function(n, x) rnorm(n, sd = 0.05))),
   "curved, x 2 Beta(3,3) - 1, sd 0.3" =
     modifyList(curved, list(draw_x = function(n) 2 * rbeta(n, 3, 3) - 1,
-                            noise = function(n) rnorm(n, sd = 0.3))))
+                            noise = function(n, x) rnorm(n, sd = 0.3))))
+# Errors whose sd grows away from the cut-off.
+lee_spread <- modifyList(lee, list(noise = function(n, x) rnorm(n, sd = 0.1295 * (1 + abs(x)))))
+
 # Senate-like: vote share (percent) on the winning margin (points); the
 # function dips within a few points right of 0, so a wide band sees the
 # higher level further out and overstates the effect of 7 points.
@@ -121,7 +124,7 @@ senate <- design(function(x) 40 + 0.3 * x, function(x) 47 + 0.3 * x + 6 * (1 - e
 
 simulate <- function(d, n) {
   x <- d$draw_x(n)
-  list(x = x, y = ifelse(x < 0, d$left(x), d$right(x)) + d$noise(n))
+  list(x = x, y = ifelse(x < 0, d$left(x), d$right(x)) + d$noise(n, x))
 }
 
 # ---- the local-polynomial robust bias-corrected interval ------------------
@@ -298,12 +301,14 @@ if ("check" %in% parts) {
 if ("senate" %in% parts) {
   n <- 1297L
   cat("Senate-like data (n = 1,297): effect, sd and interval by band\n")
-  shares <- c(0.5, 0.4, 0.3, 0.2, rule_share(n), 0.1)
-  band_settings <- function(n) setNames(lapply(shares, function(s) list(s = s, mz = 6L, mzdel = 3L)),
-                                      sprintf("s = %.3f", shares))
+  shares <- c(0.5, 0.4, 0.3, 0.2, 0.1)
+  band_settings <- function(n)
+    c(rule_check(n), setNames(lapply(shares, function(s) list(s = s, mz = 6L, mzdel = 3L)),
+                              sprintf("s = %.1f", shares)))
   one <- replication(senate, n, band_settings, seed = 1297)
   print_table(lapply(names(one), function(name)
-    c(list(setting = name), as.list(one[[name]][c("mean", "lower", "upper")]))))
+    c(list(setting = name), as.list(one[[name]][c("mean", "lower", "upper")]),
+      shift = (one[[name]][["mean"]] - one$base[["mean"]]) / one$base[["sd"]])))
   out <- cell("senate", senate, n, if (full) 300L else 5L, rule_check, seed = 3e6)
   print_table(list(check_rows(out, senate, "Senate-like", n)))
   rows <- lapply(c("base", "s/2", "robust"), function(name)
@@ -327,7 +332,7 @@ if ("tails" %in% parts) {
     c(list(robust = robust_interval(data$x, data$y)), lapply(models(n), run_model, d = data))
   }
   # t(3) errors scaled to the designs' error sd 0.1295.
-  lee_t3 <- modifyList(lee, list(noise = function(n) 0.1295 * rt(n, 3) / sqrt(3)))
+  lee_t3 <- modifyList(lee, list(noise = function(n, x) 0.1295 * rt(n, 3) / sqrt(3)))
   cat("t(3) errors (sd 0.1295), Lee design\n")
   rows <- list()
   for (n in if (full) c(500L, 2000L) else 500L) {
@@ -361,25 +366,33 @@ if ("tails" %in% parts) {
         rows[[length(rows) + 1]] <- spread_row(dd[[1]], dd[[2]], n, model)
   print_table(rows)
 
-  # The reported error variance against the true one (units of y^2).
-  variance_row <- function(sds, label, n, seed) {
-    d <- modifyList(lee, list(noise = function(n) rnorm(n)))
+  # The reported error variance against the true one (units of y^2), on the
+  # standardised y of the README's call and on the raw y.
+  variance_row <- function(sds, label, n, seed, standardise) {
+    d <- modifyList(lee, list(noise = function(n, x) ifelse(x < 0, sds[1], sds[2]) * rnorm(n)))
     set.seed(seed)
     data <- simulate(d, n)
-    noise <- ifelse(data$x < 0, sds[1], sds[2]) * rnorm(n)
-    data$y <- ifelse(data$x < 0, lee$left(data$x), lee$right(data$x)) + noise
     m <- models(n)
-    fits <- list(gaussian = run_model(data, modifyList(m$gaussian, list(hetero = TRUE))),
-                 mixture = run_model(data, m$mixture))
-    c(list(errors = label, n = n, seed = seed, "true left" = sds[1]^2, "true right" = sds[2]^2),
+    run <- function(setting) if (standardise) run_model(data, setting) else {
+      fit <- quiet(rdd(data$y, data$x, mz = setting$mz, mzdel = setting$mzdel, s = setting$s,
+                       distribution = setting$distribution, hetero = setting$hetero))
+      c(s2 = unname(fit$thetasummaryls$s2m[1, 1]), s2b = unname(fit$thetasummaryls$s2m[2, 1]))
+    }
+    fits <- list(gaussian = run(modifyList(m$gaussian, list(hetero = TRUE))), mixture = run(m$mixture))
+    c(list(errors = label, y = if (standardise) "standardised" else "raw", n = n, seed = seed,
+           "true left" = sds[1]^2, "true right" = sds[2]^2),
       unlist(lapply(fits, function(f) f[c("s2", "s2b")])))
   }
   cat("Reported error variances, Gaussian errors (gaussian: hetero = TRUE; mixture: s2 of each side)\n")
-  jobs <- expand.grid(seed = seq_len(if (full) 3L else 1L), case = 1:2)
   cases <- list(list(c(0.3, 0.3), "sd 0.3 both sides"), list(c(0.2, 0.5), "sd 0.2 / 0.5"))
+  jobs <- expand.grid(seed = seq_len(if (full) 3L else 1L), case = seq_along(cases),
+                      standardise = c(TRUE, FALSE))
   rows <- mclapply(seq_len(nrow(jobs)), function(j) {
     k <- cases[[jobs$case[j]]]
-    variance_row(k[[1]], k[[2]], if (full) 1000L else 500L, jobs$seed[j])
+    variance_row(k[[1]], k[[2]], if (full) 1000L else 500L, jobs$seed[j], jobs$standardise[j])
   }, mc.cores = cores)
   print_table(rows)
+
+  coverage_part(list("Lee, sd 0.1295 (1 + |x|)" = lee_spread), if (full) c(500L, 2000L) else 500L,
+                if (full) 200L else 10L, the_rule, "Errors whose sd grows away from the cut-off")
 }

@@ -215,31 +215,27 @@ marginal likelihood spreads about twice as much as its \code{nse} says. The
 value depends on the priors (a vaguer prior lowers it): compare only runs on
 the same \code{y}, the same units of \code{z} and the same priors.
 
-\strong{Choosing settings.} Keep \code{mzdel} at 3 or more in every segment.
-Use the log marginal likelihood to compare error models (Gaussian, Student-t,
-mixture) and priors at fixed knots: in the simulation below it ranked the
-true error model first in 99 to 100\% of the replications. Do not choose the
-band (\code{p}) or the knot counts (\code{mz}, \code{mzdel}) by it: it
-compares whole regression functions, favours coarse bands whose bias at the
-cut-off does not shrink, and the intervals it leads to undercover. Instead
-check that the effect is stable across two or three settings with
-\code{mzdel} of 3 or more (the example below does). In a simulation of 1,000
-replications at n = 500 and 300 at n = 5,000 of the Lee and Ludwig-Miller
-designs (\eqn{x = 2 \mbox{Beta}(2, 4) - 1}{x = 2 Beta(2, 4) - 1}, cut-off 0,
-errors N(0, \eqn{0.1295^2}); Gaussian errors, standardised \code{y},
-\code{p = c(0.8, 0.2)}, burn-in 1,000 and 5,000 draws), the 95\% intervals
-had this coverage and mean length:
-\tabular{lll}{
-  design, n \tab mz 6, mzdel 3 \tab best log marginal likelihood over mz 4, 6, 8 and mzdel 2, 3, 4 \cr
-  Lee, 500 \tab 0.961, 0.314 \tab 0.898, 0.220 \cr
-  Ludwig-Miller, 500 \tab 0.951, 0.345 \tab 0.870, 0.221 \cr
-  Lee, 5,000 \tab 0.930, 0.108 \tab 0.537, 0.070 \cr
-  Ludwig-Miller, 5,000 \tab 0.937, 0.109 \tab 0.077, 0.068 \cr
-}
-The log marginal likelihood picked mz 4, mzdel 2 in 73 to 94\% of the
-replications, by 3.5 to 15 log units; every \code{mzdel = 2} setting had a
-bias at the cut-off of 0.03 to 0.065 that did not shrink with n while its
-interval did, and every setting with \code{mzdel} 3 or 4 covered 0.93 to 0.97.
+\strong{Choosing settings.} Let the band follow the sample size: put the share
+\eqn{s = 0.2 (n/500)^{-1/5}}{s = 0.2 (n/500)^(-1/5)} of each side's observations
+into the band, \eqn{n} the whole sample (\code{p = c(1 - s, s)}: 20\% a side at
+n = 500, 15\% at 2,000, 8\% at 50,000), with \code{mz = 6} and \code{mzdel = 3}.
+In a simulation of 1,000 replications a cell (the Lee and Ludwig-Miller designs
+and one curved next to the cut-off, n = 500 to 50,000, Gaussian errors,
+standardised \code{y}, burn-in 1,000 and 5,000 draws) its 95\% intervals covered
+0.932 to 0.963, where a fixed band of 20\% a side covered 0.585 to 0.860 at
+n = 50,000; the README's \emph{Choosing settings and error models} has the table,
+beside a local-polynomial robust bias-corrected interval. Keep \code{mzdel} at
+3 or more, and do not choose \code{p}, \code{mz} or \code{mzdel} by the log
+marginal likelihood (it favours coarse settings whose intervals undercover); use
+it to compare error models and priors at the same band and knots. Check the band:
+re-estimate with the share at \eqn{s/2} and \eqn{2s} and with \code{mzdel = 4},
+and divide each effect's move from the rule's by the rule's posterior sd; the
+check fails when a move exceeds 1.5. Around the rule it failed in 1 to 14\% of
+the simulated data sets and caught few of the rule's misses; around a fixed band
+of 20\% at n = 20,000 and 50,000 it failed in 33 to 100\%. When it fails, report
+the estimate at \eqn{s/2} beside the rule's and the span of their two intervals.
+A side needs enough distinct values of \code{z} near the cut-off for the band's
+knots; data without them are refused.
 
 \strong{Data the model fits badly.} Point masses in \code{y} (a count with
 many zeros, heavy ties): do not use the mixture. On a count with 65\% zeros

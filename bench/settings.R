@@ -1,0 +1,398 @@
+# Settings study: how the band next to the cut-off (p) and the knot counts (mz,
+# mzdel) should follow the sample size, what a stability check across bands
+# detects, and how the error models behave under heavy tails.  Every estimation
+# is the README's call (burn-in 1,000, 5,000 kept draws, y standardised and the
+# effect multiplied back by sd(y)).
+#
+# Beside the 95% posterior interval every table shows a local-polynomial robust
+# bias-corrected interval (the method of rdrobust, written in this script; see
+# robust_interval below): local linear point estimate with a triangular kernel
+# at the Imbens-Kalyanaraman MSE-optimal plug-in bandwidth h, bias-corrected
+# with a local quadratic at the pilot bandwidth b = h, so that the interval is
+# the local quadratic estimate at h plus or minus 1.96 of its HC1
+# (heteroskedasticity-robust) standard error.
+#
+#   R_LIBS=<library with korvel> Rscript bench/settings.R [quick|full] [parts...]
+#
+# quick (the default, for make bench): a few replications of each part, well
+# under two minutes.  full: the study, about 1.5 hours on 5 cores.  Parts:
+# coverage (three designs, n = 500 to 50,000), beyond (two more designs and
+# n = 200,000), check (the stability check), senate (a Senate-like data set),
+# tails (t(3) errors, the mixture's log marginal likelihood across seeds and
+# its reported variance); all of them when none is named.  Settings through
+# the environment: KORVEL_BENCH_CORES (worker processes, 2), KORVEL_STUDY_OUT
+# (a folder: each cell's replications are saved there and read back when the
+# script runs again).
+suppressPackageStartupMessages({ library(korvel); library(parallel) })
+
+args <- commandArgs(trailingOnly = TRUE)
+full <- length(args) && args[1] == "full"
+parts <- setdiff(args, c("quick", "full"))
+if (!length(parts)) parts <- c("coverage", "beyond", "check", "senate", "tails")
+cores <- as.integer(Sys.getenv("KORVEL_BENCH_CORES", "2"))
+outdir <- Sys.getenv("KORVEL_STUDY_OUT", "")
+Sys.setenv(OMP_NUM_THREADS = "1")
+options(korvel.threads = 1L, width = 150)
+
+# ---- the estimation -------------------------------------------------------
+
+# The README's call; s is the share of each side's observations in the band.
+rdd <- function(y, z, mz = 6L, mzdel = 3L, distribution = "gaussian", hetero = FALSE,
+                s = 0.2 * (length(y) / 500)^(-1/5))
+  .Call("_korvel_korvelvdxlam0", y, z, 0, NULL, NULL, c(1 - s, s), rep(mz, 2),
+        rep(mzdel, 2), NULL, 0L, integer(0), c(20L, 20L), c(10L, 10L), rep(0, 4), NULL,
+        c(10, 10), c(1, 1), 0.5, 0.5, distribution, 5, 1, 1, 1000L, 5000L, hetero)
+
+quiet <- function(expr) { sink(nullfile()); on.exit(sink()); expr }
+
+# Effect summary in the units of y: mean, sd, 2.5% and 97.5% quantiles, and
+# the reported error variance(s) in the units of y^2.  A refused request gives
+# NA (with the message kept as an attribute).
+estimate <- function(y, z, ...) {
+  scale <- sd(y)
+  fit <- tryCatch(quiet(rdd((y - mean(y)) / scale, z, ...)), error = function(e) e)
+  if (inherits(fit, "error"))
+    return(structure(c(mean = NA, sd = NA, lower = NA, upper = NA, s2 = NA, s2b = NA,
+                       logmarg = NA, nse = NA), refused = conditionMessage(fit)))
+  s2 <- scale^2 * fit$thetasummaryls$s2m[, 1]
+  c(setNames(scale * fit$atesummary[1, c("postmean", "postsd", "lower", "upper")],
+             c("mean", "sd", "lower", "upper")),
+    s2 = s2[1], s2b = s2[length(s2)], logmarg = fit$logmargls$logmarg,
+    nse = fit$logmargls$nse)
+}
+
+# ---- rules for the band and the knots -------------------------------------
+
+# A rule gives, for the whole sample size n, the share s of each side in the
+# band and the knot counts.
+rule <- function(share, mz = 6L, mzdel = 3L) function(n) list(s = share(n), mz = mz, mzdel = mzdel)
+rules <- list(
+  "s = 0.2 (n/500)^(-1/5), (6,3)" = rule(function(n) 0.2 * (n / 500)^(-1/5)),
+  "s = n^(-1/4), (6,3)" = rule(function(n) n^(-1/4)),
+  "s = 0.2, (6,3)" = rule(function(n) 0.2),
+  "s = 0.25 (n/500)^(-1/5), (6,3)" = rule(function(n) 0.25 * (n / 500)^(-1/5)),
+  "s = 0.3 (n/500)^(-1/5), (6,4)" = rule(function(n) 0.3 * (n / 500)^(-1/5), mzdel = 4L),
+  "s = 0.2 (n/500)^(-1/5), (4,3)" = rule(function(n) 0.2 * (n / 500)^(-1/5), mz = 4L))
+the_rule <- names(rules)[1]
+
+# The stability check around a base band (a function of n giving the share):
+# the band halved and doubled, and one more point of the fine grid.
+check_for <- function(share) function(n) {
+  s <- share(n)
+  list(base = list(s = s, mz = 6L, mzdel = 3L), "s/2" = list(s = s / 2, mz = 6L, mzdel = 3L),
+       "2s" = list(s = 2 * s, mz = 6L, mzdel = 3L), "(6,4)" = list(s = s, mz = 6L, mzdel = 4L))
+}
+rule_share <- function(n) rules[[the_rule]](n)$s
+rule_check <- check_for(rule_share)
+check_names <- c("s/2", "2s", "(6,4)")
+
+run_setting <- function(d, setting, ...)
+  estimate(d$y, d$x, mz = setting$mz, mzdel = setting$mzdel, s = setting$s, ...)
+
+# ---- designs ----------------------------------------------------------------
+
+poly5 <- function(b) function(x) drop(outer(x, 0:5, "^") %*% b)
+beta24 <- function(n) 2 * rbeta(n, 2, 4) - 1
+design <- function(left, right, effect, draw_x = beta24, sd = 0.1295,
+                   noise = function(n, x) rnorm(n, sd = sd))
+  list(left = left, right = right, effect = effect, draw_x = draw_x, noise = noise)
+
+lee <- design(poly5(c(0.48, 1.27, 7.18, 20.21, 21.54, 7.33)),
+              poly5(c(0.52, 0.84, -3.00, 7.99, -9.01, 3.56)), 0.04)
+ludwig_miller <- design(poly5(c(3.71, 2.30, 3.28, 1.45, 0.23, 0.03)),
+                        poly5(c(0.26, 18.49, -54.81, 74.30, -45.02, 9.83)), -3.45)
+# Strong curvature next to the cut-off: each side bends within 0.15 of it
+# (second derivative 22 at the cut-off, falling by e every 0.15).
+curved <- design(function(x) 0.2 + 0.5 * exp(x / 0.15), function(x) 1.4 - 0.5 * exp(-x / 0.15),
+                 0.2)
+designs <- list(Lee = lee, "Ludwig-Miller" = ludwig_miller, curved = curved)
+# Beyond the three: another running variable and another error sd.
+beyond <- list(
+  "Lee, x uniform, sd 0.05" = modifyList(lee, list(draw_x = function(n) runif(n, -1, 1),
+                                                   noise = function(n, x) rnorm(n, sd = 0.05))),
+  "curved, x 2 Beta(3,3) - 1, sd 0.3" =
+    modifyList(curved, list(draw_x = function(n) 2 * rbeta(n, 3, 3) - 1,
+                            noise = function(n, x) rnorm(n, sd = 0.3))))
+# Errors whose sd grows away from the cut-off.
+lee_spread <- modifyList(lee, list(noise = function(n, x) rnorm(n, sd = 0.1295 * (1 + abs(x)))))
+
+# Senate-like: vote share (percent) on the winning margin (points); the
+# function dips within a few points right of 0, so a wide band sees the
+# higher level further out and overstates the effect of 7 points.
+senate <- design(function(x) 40 + 0.3 * x, function(x) 47 + 0.3 * x + 6 * (1 - exp(-x / 5)),
+                 7, draw_x = function(n) 100 * (2 * rbeta(n, 2.5, 2.5) - 1), sd = 10)
+
+simulate <- function(d, n) {
+  x <- d$draw_x(n)
+  list(x = x, y = ifelse(x < 0, d$left(x), d$right(x)) + d$noise(n, x))
+}
+
+# ---- the local-polynomial robust bias-corrected interval ------------------
+
+# Weighted least squares intercept of a polynomial of the given degree and its
+# HC1 variance; w the kernel weights (rows with w = 0 are dropped).
+intercept_fit <- function(x, y, w, degree) {
+  keep <- w > 0
+  X <- outer(x[keep], 0:degree, "^"); w <- w[keep]; y <- y[keep]
+  XtWX_inv <- solve(crossprod(X, w * X))
+  b <- XtWX_inv %*% crossprod(X, w * y)
+  e <- drop(y - X %*% b)
+  meat <- crossprod(X, (w * e)^2 * X) * length(y) / (length(y) - degree - 1)
+  c(est = b[1], var = (XtWX_inv %*% meat %*% XtWX_inv)[1, 1])
+}
+
+# Imbens and Kalyanaraman's (2012) MSE-optimal bandwidth of the local linear
+# estimator with a triangular kernel at the cut-off 0.
+ik_bandwidth <- function(x, y) {
+  n <- length(x); right <- x >= 0
+  h1 <- 1.84 * sd(x) * n^(-1/5)
+  near <- abs(x) <= h1
+  f0 <- sum(near) / (2 * n * h1)
+  s2 <- c(var(y[near & !right]), var(y[near & right]))
+  middle <- x >= median(x[!right]) & x <= median(x[right])
+  m3 <- 6 * coef(lm(y ~ right + x + I(x^2) + I(x^3), subset = middle))[5]
+  side_curvature <- function(side, s2) {
+    h2 <- 3.56 * (s2 / (f0 * max(m3^2, 1e-8)))^(1/7) * sum(side)^(-1/7)
+    use <- side & abs(x) <= h2
+    c(m2 = 2 * coef(lm(y ~ x + I(x^2), subset = use))[3],
+      r = 2160 * s2 / (sum(use) * h2^4))
+  }
+  l <- side_curvature(!right, s2[1]); r <- side_curvature(right, s2[2])
+  3.4375 * (sum(s2) / (f0 * ((r[1] - l[1])^2 + l[2] + r[2])))^(1/5) * n^(-1/5)
+}
+
+robust_interval <- function(x, y) {
+  h <- ik_bandwidth(x, y)
+  w <- pmax(0, 1 - abs(x) / h)
+  side <- function(degree) {
+    l <- intercept_fit(x[x < 0], y[x < 0], w[x < 0], degree)
+    r <- intercept_fit(x[x >= 0], y[x >= 0], w[x >= 0], degree)
+    c(est = unname(r[1] - l[1]), se = unname(sqrt(r[2] + l[2])))
+  }
+  linear <- side(1); quadratic <- side(2)
+  c(mean = linear[["est"]], lower = quadratic[["est"]] - 1.96 * quadratic[["se"]],
+    upper = quadratic[["est"]] + 1.96 * quadratic[["se"]], h = unname(h))
+}
+
+# ---- replications -----------------------------------------------------------
+
+# One replication: the data set, the robust interval and one estimate per
+# setting (settings: a function of n giving a named list of settings; extra
+# arguments go to the estimation).
+replication <- function(d, n, settings, seed, ...) {
+  set.seed(seed)
+  data <- simulate(d, n)
+  fits <- lapply(settings(n), function(setting) run_setting(data, setting, ...))
+  c(list(robust = robust_interval(data$x, data$y)), fits)
+}
+
+# A cell's replications, read from KORVEL_STUDY_OUT when saved there before.
+cell <- function(label, d, n, reps, settings, seed, ...) {
+  file <- if (nzchar(outdir)) file.path(outdir, paste0(gsub("[^A-Za-z0-9]+", "-", label), ".rds"))
+  if (length(file) && file.exists(file)) return(readRDS(file))
+  out <- mclapply(seq_len(reps), function(r) replication(d, n, settings, seed + r, ...),
+                  mc.cores = cores, mc.preschedule = FALSE)
+  if (length(file)) saveRDS(out, file)
+  out
+}
+
+# One setting's estimates over the replications as a matrix (one row each).
+estimates <- function(out, name) do.call(rbind, lapply(out, `[[`, name))
+
+# Bias, RMSE, coverage (with its Monte Carlo s.e.) and mean length of an
+# interval against the true effect.
+performance <- function(e, effect) {
+  e <- e[!is.na(e[, "mean"]), , drop = FALSE]
+  covered <- e[, "lower"] <= effect & effect <= e[, "upper"]
+  c(reps = nrow(e), bias = mean(e[, "mean"]) - effect,
+    rmse = sqrt(mean((e[, "mean"] - effect)^2)), coverage = mean(covered),
+    mcse = sqrt(mean(covered) * (1 - mean(covered)) / nrow(e)),
+    length = mean(e[, "upper"] - e[, "lower"]))
+}
+
+# rows: a list of rows, each a named list of values.
+print_table <- function(rows) {
+  rows <- do.call(rbind, lapply(rows, as.data.frame, check.names = FALSE))
+  fractional <- vapply(rows, function(v) is.numeric(v) && any(v != round(v), na.rm = TRUE), TRUE)
+  rows[fractional] <- lapply(rows[fractional], signif, digits = 3)
+  print(rows, row.names = FALSE)
+  cat("\n")
+}
+
+# ---- parts ------------------------------------------------------------------
+
+sizes <- if (full) c(500L, 2000L, 5000L, 20000L, 50000L) else c(500L, 2000L)
+replications <- if (full) 1000L else 10L
+
+rule_settings <- function(names) function(n) lapply(rules[names], function(r) r(n))
+
+# Coverage of the rules and of the robust interval on a list of designs.
+coverage_part <- function(designs, sizes, reps, names, title, tag = "") {
+  cat(title, "\n")
+  rows <- list()
+  for (dn in names(designs)) for (n in sizes) {
+    d <- designs[[dn]]
+    out <- cell(sprintf("coverage%s %s %d", tag, dn, n), d, n, reps, rule_settings(names),
+                seed = 1e6 * match(dn, names(designs)) + n)
+    for (name in c(names, "robust"))
+      rows[[length(rows) + 1]] <- c(list(design = dn, n = n, method = name),
+                                    as.list(performance(estimates(out, name), d$effect)))
+  }
+  print_table(rows)
+}
+
+if ("coverage" %in% parts)
+  coverage_part(designs, sizes, replications, names(rules)[if (full) 1:2 else 1],
+                "Coverage of the 95% intervals (rules for the band and the knots, robust interval)")
+
+if ("coverage" %in% parts && full)
+  coverage_part(designs, sizes, 100L, names(rules)[3:6],
+                "A fixed band; wider bands, more fine knots, fewer far knots (100 replications)",
+                " screen")
+
+if ("beyond" %in% parts) {
+  coverage_part(beyond, if (full) sizes else 500L, if (full) 400L else 10L, names(rules)[1:2],
+                "Another running variable and error sd")
+  if (full)
+    coverage_part(designs, 200000L, 300L, names(rules)[1:2], "n = 200,000", " large")
+}
+
+# The check's statistics: each setting's effect minus the base one's, in units
+# of the base posterior sd; the check fails when any moves by more than the
+# limit.  "span" is the interval from the lower of the base and s/2 lower ends
+# to the higher of their upper ends.
+check_limit <- 1.5
+check_rows <- function(out, d, dn, n) {
+  base <- estimates(out, "base")
+  narrow <- estimates(out, "s/2")
+  covers <- function(lower, upper) lower <= d$effect & d$effect <= upper
+  covered <- covers(base[, "lower"], base[, "upper"])
+  shifts <- sapply(check_names, function(s) (estimates(out, s)[, "mean"] - base[, "mean"]) / base[, "sd"])
+  fails <- apply(abs(shifts) > check_limit, 1, any)
+  span <- covers(pmin(base[, "lower"], narrow[, "lower"]), pmax(base[, "upper"], narrow[, "upper"]))
+  list(design = dn, n = n, coverage = mean(covered), fails = mean(fails),
+       "cover if passed" = mean(covered[!fails]), "cover if failed" = mean(covered[fails]),
+       "s/2 cover if failed" = mean(covers(narrow[, "lower"], narrow[, "upper"])[fails]),
+       "span cover if failed" = mean(span[fails]), "misses caught" = mean(fails[!covered]),
+       "|shift| s/2" = median(abs(shifts[, "s/2"])), "|shift| 2s" = median(abs(shifts[, "2s"])),
+       "|shift| (6,4)" = median(abs(shifts[, "(6,4)"])))
+}
+
+check_part <- function(share, sizes, reps, title, tag) {
+  cat(title, "\n")
+  rows <- list()
+  for (dn in names(designs)) for (n in sizes) {
+    out <- cell(sprintf("check %s %s %d", tag, dn, n), designs[[dn]], n, reps, check_for(share),
+                seed = 2e6 + 1e5 * match(dn, names(designs)) + n)
+    rows[[length(rows) + 1]] <- check_rows(out, designs[[dn]], dn, n)
+  }
+  print_table(rows)
+}
+
+if ("check" %in% parts) {
+  check_part(rule_share, sizes, if (full) 300L else 5L,
+             paste("The stability check around the rule (s/2, 2s, (6,4)); it fails when an effect",
+                   "moves by more than", check_limit, "posterior sd"), "rule")
+  if (full)
+    check_part(function(n) 0.2, c(20000L, 50000L), 200L,
+               "The same check around a fixed band of 20% a side", "fixed")
+}
+
+if ("senate" %in% parts) {
+  n <- 1297L
+  cat("Senate-like data (n = 1,297): effect, sd and interval by band\n")
+  shares <- c(0.5, 0.4, 0.3, 0.2, 0.1)
+  band_settings <- function(n)
+    c(rule_check(n), setNames(lapply(shares, function(s) list(s = s, mz = 6L, mzdel = 3L)),
+                              sprintf("s = %.1f", shares)))
+  one <- replication(senate, n, band_settings, seed = 1297)
+  print_table(lapply(names(one), function(name)
+    c(list(setting = name), as.list(one[[name]][c("mean", "lower", "upper")]),
+      shift = (one[[name]][["mean"]] - one$base[["mean"]]) / one$base[["sd"]])))
+  out <- cell("senate", senate, n, if (full) 300L else 5L, rule_check, seed = 3e6)
+  print_table(list(check_rows(out, senate, "Senate-like", n)))
+  rows <- lapply(c("base", "s/2", "robust"), function(name)
+    c(list(method = name), as.list(performance(estimates(out, name), senate$effect))))
+  print_table(rows)
+}
+
+if ("tails" %in% parts) {
+  models <- function(n) {
+    s <- rule_share(n)
+    list(gaussian = list(s = s, mz = 6L, mzdel = 3L, distribution = "gaussian", hetero = FALSE),
+         t = list(s = s, mz = 6L, mzdel = 3L, distribution = "t", hetero = FALSE),
+         mixture = list(s = s, mz = 6L, mzdel = 3L, distribution = "dpm", hetero = TRUE))
+  }
+  run_model <- function(d, setting)
+    estimate(d$y, d$x, mz = setting$mz, mzdel = setting$mzdel, s = setting$s,
+             distribution = setting$distribution, hetero = setting$hetero)
+  model_replication <- function(d, n, seed) {
+    set.seed(seed)
+    data <- simulate(d, n)
+    c(list(robust = robust_interval(data$x, data$y)), lapply(models(n), run_model, d = data))
+  }
+  # t(3) errors scaled to the designs' error sd 0.1295.
+  lee_t3 <- modifyList(lee, list(noise = function(n, x) 0.1295 * rt(n, 3) / sqrt(3)))
+  cat("t(3) errors (sd 0.1295), Lee design\n")
+  rows <- list()
+  for (n in if (full) c(500L, 2000L) else 500L) {
+    file <- if (nzchar(outdir)) file.path(outdir, sprintf("tails-%d.rds", n))
+    out <- if (length(file) && file.exists(file)) readRDS(file) else
+      mclapply(seq_len(if (full) 200L else 4L), function(r) model_replication(lee_t3, n, 4e6 + n + r),
+               mc.cores = cores, mc.preschedule = FALSE)
+    if (length(file)) saveRDS(out, file)
+    for (name in c(names(models(n)), "robust"))
+      rows[[length(rows) + 1]] <- c(list(n = n, model = name),
+                                    as.list(performance(estimates(out, name), lee$effect)))
+  }
+  print_table(rows)
+
+  # Log marginal likelihood over seeds on one data set, against the mean nse.
+  seeds <- if (full) 10L else 2L
+  spread_row <- function(d, dn, n, model) {
+    set.seed(5e6 + n)
+    data <- simulate(d, n)
+    m <- models(n)[[model]]
+    e <- do.call(rbind, mclapply(seq_len(seeds), function(k) { set.seed(k); run_model(data, m) },
+                                 mc.cores = cores))
+    list(data = dn, n = n, model = model, "sd of logmarg" = sd(e[, "logmarg"]),
+         "mean nse" = mean(e[, "nse"]), ratio = sd(e[, "logmarg"]) / mean(e[, "nse"]))
+  }
+  cat(sprintf("Log marginal likelihood across %d seeds on one data set\n", seeds))
+  rows <- list()
+  for (n in if (full) c(500L, 2000L) else 500L)
+    for (dd in list(list(lee, "Lee, normal errors"), list(lee_t3, "Lee, t(3) errors")))
+      for (model in c("t", "mixture"))
+        rows[[length(rows) + 1]] <- spread_row(dd[[1]], dd[[2]], n, model)
+  print_table(rows)
+
+  # The reported error variance against the true one (units of y^2), on the
+  # standardised y of the README's call and on the raw y.
+  variance_row <- function(sds, label, n, seed, standardise) {
+    d <- modifyList(lee, list(noise = function(n, x) ifelse(x < 0, sds[1], sds[2]) * rnorm(n)))
+    set.seed(seed)
+    data <- simulate(d, n)
+    m <- models(n)
+    run <- function(setting) if (standardise) run_model(data, setting) else {
+      fit <- quiet(rdd(data$y, data$x, mz = setting$mz, mzdel = setting$mzdel, s = setting$s,
+                       distribution = setting$distribution, hetero = setting$hetero))
+      c(s2 = unname(fit$thetasummaryls$s2m[1, 1]), s2b = unname(fit$thetasummaryls$s2m[2, 1]))
+    }
+    fits <- list(gaussian = run(modifyList(m$gaussian, list(hetero = TRUE))), mixture = run(m$mixture))
+    c(list(errors = label, y = if (standardise) "standardised" else "raw", n = n, seed = seed,
+           "true left" = sds[1]^2, "true right" = sds[2]^2),
+      unlist(lapply(fits, function(f) f[c("s2", "s2b")])))
+  }
+  cat("Reported error variances, Gaussian errors (gaussian: hetero = TRUE; mixture: s2 of each side)\n")
+  cases <- list(list(c(0.3, 0.3), "sd 0.3 both sides"), list(c(0.2, 0.5), "sd 0.2 / 0.5"))
+  jobs <- expand.grid(seed = seq_len(if (full) 3L else 1L), case = seq_along(cases),
+                      standardise = c(TRUE, FALSE))
+  rows <- mclapply(seq_len(nrow(jobs)), function(j) {
+    k <- cases[[jobs$case[j]]]
+    variance_row(k[[1]], k[[2]], if (full) 1000L else 500L, jobs$seed[j], jobs$standardise[j])
+  }, mc.cores = cores)
+  print_table(rows)
+
+  coverage_part(list("Lee, sd 0.1295 (1 + |x|)" = lee_spread), if (full) c(500L, 2000L) else 500L,
+                if (full) 200L else 10L, the_rule, "Errors whose sd grows away from the cut-off")
+}

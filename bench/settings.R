@@ -15,11 +15,13 @@
 #   R_LIBS=<library with korvel> Rscript bench/settings.R [quick|full] [parts...]
 #
 # quick (the default, for make bench): a few replications of each part, well
-# under two minutes.  full: the study, about 1.5 hours on 5 cores.  Parts:
-# coverage (three designs, n = 500 to 50,000), beyond (two more designs and
-# n = 200,000), check (the stability check), senate (a Senate-like data set),
-# tails (t(3) errors, the mixture's log marginal likelihood across seeds and
-# its reported variance); all of them when none is named.  Settings through
+# under two minutes.  full: the study, about 1 h 45 min on 5 to 7 cores.  Parts:
+# coverage (three designs, n = 500 to 50,000), beyond (two more designs,
+# n = 200,000, and bands that narrow faster on the low-noise design), check
+# (the stability check), senate (a Senate-like data set), tails (t(3) errors,
+# the mixture's log marginal likelihood across seeds and its reported
+# variance, errors whose sd grows away from the cut-off); all of them when none
+# is named.  Settings through
 # the environment: KORVEL_BENCH_CORES (worker processes, 2), KORVEL_STUDY_OUT
 # (a folder: each cell's replications are saved there and read back when the
 # script runs again).
@@ -69,10 +71,9 @@ rule <- function(share, mz = 6L, mzdel = 3L) function(n) list(s = share(n), mz =
 rules <- list(
   "s = 0.2 (n/500)^(-1/5), (6,3)" = rule(function(n) 0.2 * (n / 500)^(-1/5)),
   "s = n^(-1/4), (6,3)" = rule(function(n) n^(-1/4)),
-  "s = 0.2, (6,3)" = rule(function(n) 0.2),
-  "s = 0.25 (n/500)^(-1/5), (6,3)" = rule(function(n) 0.25 * (n / 500)^(-1/5)),
-  "s = 0.3 (n/500)^(-1/5), (6,4)" = rule(function(n) 0.3 * (n / 500)^(-1/5), mzdel = 4L),
-  "s = 0.2 (n/500)^(-1/5), (4,3)" = rule(function(n) 0.2 * (n / 500)^(-1/5), mz = 4L))
+  "s = 0.2 (n/500)^(-1/4), (6,3)" = rule(function(n) 0.2 * (n / 500)^(-1/4)),
+  "s = 0.2 (n/500)^(-1/3), (6,3)" = rule(function(n) 0.2 * (n / 500)^(-1/3)),
+  "s = 0.2 (n/500)^(-1/5), (6,4)" = rule(function(n) 0.2 * (n / 500)^(-1/5), mzdel = 4L))
 the_rule <- names(rules)[1]
 
 # The stability check around a base band (a function of n giving the share):
@@ -246,15 +247,16 @@ if ("coverage" %in% parts)
                 "Coverage of the 95% intervals (rules for the band and the knots, robust interval)")
 
 if ("coverage" %in% parts && full)
-  coverage_part(designs, sizes, 100L, names(rules)[3:6],
-                "A fixed band; wider bands, more fine knots, fewer far knots (100 replications)",
-                " screen")
+  coverage_part(designs, sizes, 300L, names(rules)[3], "A band that narrows faster", " alt")
 
 if ("beyond" %in% parts) {
   coverage_part(beyond, if (full) sizes else 500L, if (full) 400L else 10L, names(rules)[1:2],
                 "Another running variable and error sd")
-  if (full)
+  if (full) {
     coverage_part(designs, 200000L, 300L, names(rules)[1:2], "n = 200,000", " large")
+    coverage_part(beyond[1], c(5000L, 20000L, 50000L), 400L, names(rules)[c(1, 3:5)],
+                  "Low noise: bands that narrow faster, one more fine knot", " faster")
+  }
 }
 
 # The check's statistics: each setting's effect minus the base one's, in units

@@ -1,4 +1,5 @@
-# Developer and CI entry points (not part of the R package build).
+# Developer and CI entry points (not part of the R package build). On a fresh
+# machine without make, tools/demo and tools/test install it first.
 #   make test   install missing dependencies, build korvel, run both suites
 #   make demo   install what the example needs, build korvel, run the example
 #   make check  R CMD check of the built tarball (its tests run in make test)

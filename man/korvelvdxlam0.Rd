@@ -26,9 +26,12 @@ order is kept.
 }
 \arguments{
 \item{y}{numeric vector: the outcome, one value per observation, in any
-  order. Same length as \code{z}.}
+  order. Same length as \code{z}. Values beyond \eqn{\pm 10^{76}}{+-1e76}
+  (less under t errors of \code{nuval} near 2) are refused: the summaries
+  square the variance draws.}
 \item{z}{numeric vector: the running variable, one value per observation
-  (no missing values).}
+  (no missing values). Its span (largest minus smallest value) must lie
+  between 1e-13 and 1e16.}
 \item{tau}{numeric vector of the \eqn{K \ge 1}{K >= 1} cut-offs in strictly
   increasing order. They split the data into \eqn{S = K + 1} segments:
   segment 0 holds \code{z < tau[1]}, segment \eqn{j} holds
@@ -38,7 +41,8 @@ order is kept.
 \item{W0}{\code{NULL}, or a numeric matrix with one row per observation (in
   the order of \code{y}) whose columns enter linearly. All its columns form
   one prior block with prior precision \code{t(W0) \%*\% W0} (times the
-  block's smoothness precision).}
+  block's smoothness precision); each column's sum of squares must lie
+  between 1e-300 and 1e300 (so for the linear columns of \code{W}).}
 \item{W}{\code{NULL}, or a numeric matrix with one row per observation; each
   column gets a prior block of its own: linear or a sum-to-zero spline,
   as \code{nknots} says.}
@@ -83,7 +87,8 @@ order is kept.
   2j+2} (R's 1-based positions) for segment \eqn{j = 0, \dots, K}; then
   \code{ncol(W0)} values for the \code{W0} coefficients (with \code{W0});
   then, per column of \code{W}, one value (linear column) or two (spline
-  column). The two values of a segment are the prior means of its anchor
+  column): two cut-offs with one column of \code{W0} and one spline column
+  of \code{W} need \eqn{3 \cdot 2 + 1 + 2 = 9}{3 x 2 + 1 + 2 = 9} values. The two values of a segment are the prior means of its anchor
   pair: the two ordinates at the segment's end away from the cut-off (the
   two leftmost knots of segment 0, the two rightmost knots of a segment
   right of a cut-off). Their prior precision is the 2 x 2 block of the
@@ -112,14 +117,19 @@ order is kept.
   prior is inverse gamma with shape \eqn{a = s2mean^2/s2sd^2 + 2} and scale
   \eqn{(a - 1) s2mean}, the same for both variances with \code{hetero}.}
 \item{distribution}{a single character string, compared exactly and
-  case-sensitively: \code{"gaussian"} or \code{"t"}; any other text
-  selects the Dirichlet-process scale mixture with separate variances and
-  the Student-t sampler with a common variance (see Details).}
+  case-sensitively. \code{"gaussian"} gives Gaussian errors and \code{"t"}
+  Student-t errors with \code{nuval} degrees of freedom. Any other text (for
+  example \code{"dpm"}) gives the Dirichlet-process scale mixture when
+  \code{hetero} is \code{TRUE}; when \code{hetero} is \code{FALSE} it gives
+  Student-t errors, as \code{"t"} does, because the mixture is run only with
+  a variance per side (see \emph{Sampler choice} in Details).}
 \item{nuval}{a single number, greater than 2 for the error variance to exist: the degrees of freedom of the
   Student-t errors, and the parameter of the mixture's base measure
   Gamma(\eqn{\nu/2}{nu/2}, rate \eqn{\nu/2}{nu/2}); fixed for the run. Read
   only when \code{distribution} is not \code{"gaussian"} (may then be
-  \code{NULL}). Typical: 5.}
+  \code{NULL}). At least 0.01 for the Student-t sampler (below, the
+  observations next to the fit take all the weight) and at most 1e16 for the
+  mixture; as it grows, both approach the \code{"gaussian"} model. Typical: 5.}
 \item{alphamean}{a single positive number: the prior mean of the
   Dirichlet-process concentration parameter of each side; read only by the
   mixture sampler. Typical: 1.}
@@ -280,11 +290,18 @@ infinite value in a numeric argument (the message gives its position),
 \code{m} of 20 or fewer, a negative \code{n0}, an empty segment, a \code{p}
 outside [0, 1], too few knots for a segment, more knots (or a larger
 \code{nminfar}, \code{nminnear}) than the observations they are laid on,
-knots that the observations cannot tell apart (the message names the
-segment, the setting and its value, and says what to change), a column of
-\code{W0} (or a linear column of \code{W}) that is zero or a linear
-combination of the columns before it, a constant spline column of
-\code{W},
+knots that the observations cannot tell apart, among them a segment whose
+observations take no more distinct values of \code{z} than its spline has
+knots (a running variable on a coarse grid; the message names the segment,
+the setting and its value, and says what to change), a cut-off outside the
+range of \code{z} or two cut-offs without an observation between them (the
+message names \code{tau}, its value and the range of \code{z}), a column of
+\code{W0} or a linear column of \code{W} that is zero, and a column of
+\code{W0}, a linear column of \code{W} or a direction of a spline column of
+\code{W} that is a linear combination of the segments' splines (the
+treatment indicator, a constant, a line in \code{z} on one side of a
+cut-off) and the covariate columns before it (the message names the column
+and what it duplicates), a constant spline column of \code{W},
 prior settings whose derived shapes, rates or precisions leave the range of
 doubles, draw stores larger than the memory available to R (free memory,
 and any address-space, data or cgroup limit of the process), and
@@ -349,12 +366,31 @@ of the native side arrive as one-column matrices.
 \item{thetasummaryls}{list of posterior summary tables with the columns of
   \code{atesummary}: \code{beta} (one row per coefficient, in the column
   order of \code{datls$X}: the ordinates of segment 0 at its knots, then of
-  segment 1, \dots, then the covariate coefficients), \code{s2m} (the error
-  variance; two rows, left and right, with \code{hetero}; for Student-t and
-  mixture errors the variance \eqn{\nu\tau^2/(\nu-2)}{nu tau2/(nu - 2)}),
-  \code{lam} (one row per block: \eqn{\lambda_j}{lam_j}).}
+  segment 1, \dots, then the covariate coefficients, block by block with
+  \code{datls$kf} each; a spline column of \code{W} has the ordinates of its
+  function at its knots but the first, the first being minus their sum),
+  \code{s2m} (one row,
+  or two, left and right of the first cut-off, with \code{hetero}; see
+  below), \code{lam} (one row per block: \eqn{\lambda_j}{lam_j}).
+
+  What \code{s2m} and the draws \code{thetamls$s2} hold depends on the error
+  model. Gaussian errors: the error variance. Student-t errors: the error
+  variance of the t errors, \eqn{\nu\tau^2/(\nu-2)}{nu tau2/(nu - 2)} with
+  \eqn{\tau^2}{tau2} their squared scale (so \eqn{\tau^2}{tau2} is
+  \code{s2 * (nuval - 2) / nuval}). The mixture: the same
+  \eqn{\nu\tau^2/(\nu-2)}{nu tau2/(nu - 2)} of its scale \eqn{\tau^2}{tau2},
+  with \eqn{\nu}{nu} the parameter of the base measure of its weights. That
+  is the variance the errors would have if every weight were drawn from the
+  base measure, not the error variance of the mixture, whose clusters set
+  the weights: on Gaussian data with side variances 0.04 and 0.25 it was
+  0.20 to 0.22 and 0.46 to 0.51, with 0.09 on both sides 0.28 to 0.32 (three
+  runs each, n = 500 and 2,000). The mixture's error variance is not
+  reported (the weights are not in the result); the mean squared residual of
+  each side, \code{tapply((fit$datls$y - fit$datgls$ghat)^2, fit$datls$x,
+  mean)}, came within 0.90 to 1.2 times the true variance in those six runs.}
 \item{thetamls}{list of the draws as coda \code{mcmc} objects (one row per
-  kept draw): \code{beta}, \code{s2}, \code{lam}.}
+  kept draw): \code{beta}, \code{s2} (what \code{s2m} summarises),
+  \code{lam}.}
 \item{priormsdls}{list of the prior settings: \code{beta} (per coefficient
   \code{priormean} and \code{priorsd}; the sd is
   \eqn{\sqrt{diag(A_0) \cdot s2mean / lam0}}{sqrt(diag(A0) s2mean / lam0)}

@@ -5,5 +5,6 @@
 #include "driver/callprotocol.cpp"
 #include "driver/callroutines.cpp"
 #include "driver/intake.cpp"
+#include "driver/stores.cpp"
 #include "driver/estimation.cpp"
 #include "driver/registration.cpp"

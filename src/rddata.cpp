@@ -4,6 +4,7 @@
 // must be unique within the folder.
 #include "rddata/builders.cpp"
 #include "rddata/conjugateposterior.cpp"
+#include "rddata/designrank.cpp"
 #include "rddata/gramprior.cpp"
 #include "rddata/gridbases.cpp"
 #include "rddata/jumpmaps.cpp"

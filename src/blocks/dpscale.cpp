@@ -19,12 +19,18 @@ namespace {
 
 // Log Student-t density of a deviation d from the location, nu degrees of
 // freedom and precision h: its constant part (pdfmvt1_ at the location) is
-// formed once, c - ((nu + 1)/2) log(1 + h d^2 / nu) per observation.
+// formed once, c - ((nu + 1)/2) log(1 + h d^2 / nu) per observation (from
+// tdist::largedf on with log1p, as pdfmvt1_ forms it).
 struct tpredictive {
-    double hnu, shape, c;  // hnu = h / nu
+    double h, nu, hnu, shape, c;  // hnu = h / nu
+    bool large;
     tpredictive(double h, double nu)
-        : hnu(h / nu), shape((nu + 1.0) / 2.0), c(pdfmvt1_(0.0, 0.0, h, nu)) {}
-    double operator()(double d) const { return c - shape * std::log(1.0 + hnu * (d * d)); }
+        : h(h), nu(nu), hnu(h / nu), shape((nu + 1.0) / 2.0), c(pdfmvt1_(0.0, 0.0, h, nu)),
+          large(nu >= tdist::largedf) {}
+    double operator()(double d) const {
+        if (large) return c - shape * std::log1p((h * (d * d)) / nu);
+        return c - shape * std::log(1.0 + hnu * (d * d));
+    }
 };
 
 // Draws the urn choice of one observation: 0 opens a new cluster, k >= 1
@@ -112,7 +118,7 @@ void openvalues(dpscale::allocation& a, double s2) {
 void checkpositive(double v, const char* what) {
     if (!(v > 0.0 && std::isfinite(v)))
         throw std::invalid_argument(std::string("sregdpmuis2igen_: ") + what +
-                                    " must be positive and finite, got " + std::to_string(v));
+                                    " must be positive and finite, got " + toolkit::describe(v));
 }
 
 // The urn of the incoming pairs (theta row i = (mu_i, s2_i)): one cluster per

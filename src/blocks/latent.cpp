@@ -37,7 +37,7 @@ void checkbinary(const arma::Col<double>& y, const std::string& who) {
     for (arma::uword i = 0; i < y.n_elem; ++i)
         if (y(i) != 0.0 && y(i) != 1.0)
             throw std::invalid_argument(who + ": y must hold only 0 and 1, got " +
-                                        std::to_string(y(i)) + " at position " +
+                                        toolkit::describe(y(i)) + " at position " +
                                         std::to_string(i + 1));
 }
 

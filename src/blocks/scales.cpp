@@ -15,7 +15,7 @@ double gammaconditional(const char* who, double nu1, double d1) {
         throw std::invalid_argument(std::string(who) +
                                     ": the conditional gamma law needs a positive, finite "
                                     "shape n + nu0 and rate d1 (got nu1 = " +
-                                    std::to_string(nu1) + ", d1 = " + std::to_string(d1) + ")");
+                                    toolkit::describe(nu1) + ", d1 = " + toolkit::describe(d1) + ")");
     return rndg_(nu1 / 2.0);
 }
 

@@ -238,7 +238,20 @@ arma::Col<double> pdfmvn2_(double y, arma::Row<double> mu, double h, arma::Row<d
 arma::Col<double> pdfmvn2_(arma::Col<double> x, arma::Col<double> mu, arma::Mat<double> P,
                            arma::Row<double> lam);
 
-// Student t.
+// Student t.  From tdist::largedf degrees of freedom on, the log-densities
+// take the large-nu forms of tdist (whose limit is the normal); below it the
+// direct formulas.
+namespace tdist {
+const double largedf = 4096.0;
+// lgamma((v + 1)/2) - lgamma(v/2) - log(v pi)/2, the part of the univariate
+// log-density that depends on v alone.
+double lnconst(double v);
+// lgamma((v + 1)/2) - lgamma(v/2).
+double halfgammaratio(double v);
+// ((v + 1)/2) log(1 + q/v), the log-density's kernel at a squared
+// standardised deviation q.
+double kernel(double q, double v);
+}  // namespace tdist
 double pdft1_(double x, double mu, double s2, double nu);
 double pdfmvt1_(double y, double mu, double h, double nu);
 arma::Col<double> pdft1v_(arma::Col<double> x, double mu, double s2, double nu);

@@ -17,7 +17,7 @@ arma::Col<double> rndgale1_(int n, double a) {
     const int max_attempts = 10000;
     if (!R_finite(a) || a < 0.0 || a >= e)
         throw std::invalid_argument("rndgale1_: the shape must be finite and lie in [0, e), got " +
-                                    std::to_string(a));
+                                    toolkit::describe(a));
     double m = std::pow(a / e, 0.5 * a);
     double k = ((a + a) / e) / (e - a);
     arma::Col<double> x(n);
@@ -50,7 +50,7 @@ arma::Mat<double> rndgale1_(int nr, int nc, double a) {
 arma::Mat<double> rndgnew_(int nr, int nc, double a) {
     if (!R_finite(a) || a < 0.0)
         throw std::invalid_argument("rndgnew: the shape must be finite and non-negative, got " +
-                                    std::to_string(a));
+                                    toolkit::describe(a));
     if (a > 1.0) return rndg_(nr, nc, a);
     return rndgale1_(nr, nc, a);
 }

@@ -5,30 +5,50 @@
 
 namespace {
 const double pi = 3.141592653589793;
+
+// 1/(4v) - 1/(24v^3), the first terms of the asymptotic series
+//   lgamma((v + 1)/2) - lgamma(v/2) = log(v/2)/2 - 1/(4v) + 1/(24v^3)
+//                                     - 1/(20v^5) + ...;
+// from tdist::largedf on the remainder is below 1e-19.
+double halfgammaseries(double v) {
+    const double r = 1.0 / v;
+    return r * (0.25 - (r * r) / 24.0);
+}
+}  // namespace
+
+namespace tdist {
+
+double halfgammaratio(double v) {
+    if (v < largedf) return lngamma_((1 + v) * 0.5) - lngamma_(0.5 * v);
+    return 0.5 * std::log(0.5 * v) - halfgammaseries(v);
 }
 
-// lgamma((1 + nu)/2) - lgamma(nu/2) - log(nu pi)/2, the part of the
-// univariate log-density that depends on nu alone.
-double t_lnconst(double nu) {
-    const double e = (1 + nu) * 0.5;
-    const double g1 = lngamma_(e);
-    const double g2 = lngamma_(0.5 * nu);
-    const double lp = std::log(nu * pi);
-    return (g1 - g2) - lp * 0.5;
+// From largedf on: log(v/2)/2 - log(v pi)/2 = -log(2 pi)/2, the normal's.
+double lnconst(double v) {
+    if (v < largedf) return halfgammaratio(v) - std::log(v * pi) * 0.5;
+    return -0.5 * std::log(2.0 * pi) - halfgammaseries(v);
 }
+
+// log1p keeps q/v when it is below the rounding of 1 + q/v; q is divided by
+// v last, so that no product with v overflows.
+double kernel(double q, double v) { return (1 + v) * 0.5 * std::log1p(q / v); }
+
+}  // namespace tdist
 
 double pdft1_(double x, double mu, double s2, double nu) {
     const double e = (1 + nu) * 0.5;
-    const double c = t_lnconst(nu) - std::log(std::sqrt(s2));
+    const double c = tdist::lnconst(nu) - std::log(std::sqrt(s2));
     const double d = x - mu;
+    if (nu >= tdist::largedf) return c - tdist::kernel((d * d) / s2, nu);
     const double L = std::log((d * d) / (nu * s2) + 1);
     return c + L * (-e);
 }
 
 double pdfmvt1_(double y, double mu, double h, double nu) {
     const double e = (1 + nu) * 0.5;
-    const double c = t_lnconst(nu) + 0.5 * std::log(h);
+    const double c = tdist::lnconst(nu) + 0.5 * std::log(h);
     const double d = y - mu;
+    if (nu >= tdist::largedf) return c - tdist::kernel((h * d) * d, nu);
     const double Q = std::log(((h * d) * d) / nu + 1);
     return c - Q * e;
 }
@@ -36,8 +56,9 @@ double pdfmvt1_(double y, double mu, double h, double nu) {
 // Element i equals pdft1_(x(i), mu(i), s2, nu) bit for bit.
 arma::Col<double> pdft1_(arma::Col<double> x, arma::Col<double> mu, double s2, double nu) {
     const double e = (1 + nu) * 0.5;
-    const double c = t_lnconst(nu) - std::log(std::sqrt(s2));
+    const double c = tdist::lnconst(nu) - std::log(std::sqrt(s2));
     const arma::Col<double> d = x - mu;
+    if (nu >= tdist::largedf) return c - e * arma::log1p(((d % d) / s2) / nu);
     const arma::Col<double> L = arma::log((d % d) / (nu * s2) + 1);
     return c + L * (-e);
 }
@@ -54,9 +75,10 @@ arma::Col<double> pdft1v_(arma::Col<double> x, double mu, double s2, double nu) 
 arma::Col<double> pdft1vvv_(arma::Col<double> x, arma::Col<double> mu, arma::Col<double> s2,
                             double nu) {
     const double e = (1 + nu) * 0.5;
-    const double c = t_lnconst(nu);
+    const double c = tdist::lnconst(nu);
     const arma::Col<double> d = x - mu;
     const arma::Col<double> q = (d % d) / s2;
+    if (nu >= tdist::largedf) return (c - 0.5 * arma::log(s2)) - e * arma::log1p(q / nu);
     return (c - 0.5 * arma::log(s2)) + (-e) * arma::log(1 + q / nu);
 }
 

@@ -56,8 +56,9 @@ arma::Col<double> rndig_(int n, double a, double b) {
 arma::Mat<double> rng::drawmatrix(const char* routine, int nr, int nc) {
     checkcount(routine, nr);
     checkcount(routine, nc);
-    korvel::detail::checkstores({{"draws", double(nr), double(nc)}}, routine);
-    return arma::Mat<double>(nr, nc);
+    const korvel::detail::storesize draws = {"draws", double(nr), double(nc)};
+    korvel::detail::checkstores({draws}, routine);
+    return korvel::detail::makestore(draws, [&] { return arma::Mat<double>(nr, nc); });
 }
 
 arma::Mat<double> rndu_(int nr, int nc) {

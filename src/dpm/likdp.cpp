@@ -179,7 +179,7 @@ void checkorderings(const char* who, const arma::Col<double>& y, const arma::Col
 void checkpositive(const char* who, const char* what, double v) {
     if (!(v > 0.0 && std::isfinite(v)))
         throw std::invalid_argument(std::string(who) + ": " + what +
-                                    " must be positive and finite, got " + std::to_string(v));
+                                    " must be positive and finite, got " + toolkit::describe(v));
 }
 
 // Scale mixture: clusters hold their count n_k and the sum S_k of the
@@ -188,7 +188,9 @@ void checkpositive(const char* who, const char* what, double v) {
 // the base measure) is the Student-t with nu + c degrees of freedom, the
 // observation's location and squared scale s2 (nu + S) / (nu + c):
 //   tconst[c] - log(nu + S)/2 - ((nu + c + 1)/2) log(1 + z / (nu + S)),
-// tconst[c] = lgamma((nu + c + 1)/2) - lgamma((nu + c)/2) - log(pi)/2 - log(s2)/2.
+// tconst[c] = lgamma((nu + c + 1)/2) - lgamma((nu + c)/2) - log(pi)/2 - log(s2)/2,
+// the log-gamma difference by its asymptotic series for every c once nu
+// reaches tdist::largedf.
 // The model holds what every ordering reads; each thread has its clusters.
 struct scalemodel {
     arma::Col<double> z;
@@ -198,10 +200,12 @@ struct scalemodel {
     scalemodel(const arma::Col<double>& y, const arma::Col<double>& mfit, double s2, double nu_)
         : z(arma::square(y - mfit) / s2), nu(nu_), lognu(std::log(nu_)), tconst(y.n_elem),
           logcount(dpscale::logcounts(y.n_elem)) {
+        const bool large = nu >= tdist::largedf;
         for (arma::uword c = 0; c < y.n_elem; ++c) {
             const double v = nu + static_cast<double>(c);
-            tconst[c] =
-                lngamma_(0.5 * (v + 1.0)) - lngamma_(0.5 * v) - 0.5 * logpi - 0.5 * std::log(s2);
+            const double ratio = large ? tdist::halfgammaratio(v)
+                                       : lngamma_(0.5 * (v + 1.0)) - lngamma_(0.5 * v);
+            tconst[c] = ratio - 0.5 * logpi - 0.5 * std::log(s2);
         }
     }
     double logpred(double c, double S, double logS, double zi) const {

@@ -91,7 +91,7 @@ void checkkappa(double kappa, const std::string& who) {
         throw std::invalid_argument(who +
                                     ": kappa, the variance ratio of the base measure's "
                                     "means, must be positive and finite, got " +
-                                    std::to_string(kappa));
+                                    toolkit::describe(kappa));
 }
 
 double meanvarsteps(sampling::datapart& part, meanvarmix& mix, double aalpha, double balpha,

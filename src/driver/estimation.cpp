@@ -298,14 +298,20 @@ Rcpp::List resultlist(const request& q, zelrddat& d, const zelreg& r, const arma
                       const arma::Col<double>& z, int n) {
     const bool covariates = q.hasW0 || q.hasW;
     const double z0p = q.tau(0) - d.del(0), z1p = q.tau(0) + d.del(1);
-    DesignMatrices design = design_matrices(d, covariates, q.segments());
+    const korvel::detail::storesize designs = {"the design matrices in R", double(n),
+                                               double(d.Bz.n_cols + d.Bw.n_cols)};
+    DesignMatrices design = korvel::detail::makestore(
+        designs, [&] { return design_matrices(d, covariates, q.segments()); });
     Rcpp::List datls =
         dataset_list(d, q, sortandrbindgivenuvecfield_(y, d.indls),
                      sortandrbindgivenuvecfield_(z, d.indls), design, z0p, z1p);
     const arma::Mat<double> Bz = readonlyview(design.Bz);
 
     // Regression function and effects.
-    EffectEstimates est = effect_estimates(Bz, d.Bzf, r.beta, q.m);
+    const korvel::detail::storesize effects = {"the effect estimates", double(d.Bzf.n_cols),
+                                               double(r.beta.n_cols)};
+    EffectEstimates est = korvel::detail::makestore(
+        effects, [&] { return effect_estimates(Bz, d.Bzf, r.beta, q.m); });
     Rcpp::List datgls = Rcpp::List::create(Rcpp::Named("ghat") = est.ghat,
                                            Rcpp::Named("gsd") = est.gsd,
                                            Rcpp::Named("gtau") = est.gtau,
@@ -317,13 +323,20 @@ Rcpp::List resultlist(const request& q, zelrddat& d, const zelreg& r, const arma
         Rcpp::Named("p") = q.p, Rcpp::Named("m") = q.m, Rcpp::Named("quant") = q.quant,
         Rcpp::Named("hetero") = q.hetero);
 
-    Rcpp::List thetasummaryls = Rcpp::List::create(
-        Rcpp::Named("beta") = nummatwithcolnames_(summary_(r.beta)),
-        Rcpp::Named("s2m") = nummatwithcolnames_(summary_(r.s2)),
-        Rcpp::Named("lam") = nummatwithcolnames_(summary_(r.lam)));
-    Rcpp::List thetamls = Rcpp::List::create(Rcpp::Named("beta") = mcmc_(r.beta),
-                                             Rcpp::Named("s2") = mcmc_(r.s2),
-                                             Rcpp::Named("lam") = mcmc_(r.lam));
+    const korvel::detail::storesize draws = {"the summaries of the draws",
+                                             double(r.beta.n_rows), double(r.beta.n_cols)};
+    Rcpp::List thetasummaryls = korvel::detail::makestore(draws, [&] {
+        return Rcpp::List::create(Rcpp::Named("beta") = nummatwithcolnames_(summary_(r.beta)),
+                                  Rcpp::Named("s2m") = nummatwithcolnames_(summary_(r.s2)),
+                                  Rcpp::Named("lam") = nummatwithcolnames_(summary_(r.lam)));
+    });
+    const korvel::detail::storesize objects = {"the coda objects of the draws", draws.rows,
+                                               draws.cols};
+    Rcpp::List thetamls = korvel::detail::makestore(objects, [&] {
+        return Rcpp::List::create(Rcpp::Named("beta") = mcmc_(r.beta),
+                                  Rcpp::Named("s2") = mcmc_(r.s2),
+                                  Rcpp::Named("lam") = mcmc_(r.lam));
+    });
 
     const bool gaussian = q.model == errormodel::gaussian;
     arma::Mat<double> betaprior =
@@ -358,6 +371,7 @@ Rcpp::List resultlist(const request& q, zelrddat& d, const zelreg& r, const arma
 
 // The steps of one request on the outcome y and the running variable z.
 Rcpp::List estimate(const arma::Col<double>& y, const arma::Col<double>& z, request q) {
+    driver::checkrequeststores(q, y.n_elem);
     zelrddat d = build_dataset(q, z);
     const int L = static_cast<int>(d.kf.n_elem);
     arma::Col<double> ystar = sortandrbindgivenuvecfield_(y, d.indls);

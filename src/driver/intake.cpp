@@ -12,51 +12,8 @@
 
 namespace {
 
-// The conversion of argument name; a refusal of R's interface layer (type,
-// extent, not a matrix) gets the argument's name in front of its message.
-template <class F>
-auto named(const char* name, F convert) -> decltype(convert()) {
-    try {
-        return convert();
-    } catch (Rcpp::not_compatible& ex) {
-        throw Rcpp::not_compatible("%s: %s", name, ex.what());
-    } catch (Rcpp::not_a_matrix& ex) {
-        throw std::invalid_argument(std::string(name) + ": " + ex.what());
-    }
-}
-
-// Refuses the values R's coercion would turn into other numbers without a
-// word: a factor (its codes), a complex value (its real part) and bytes; for
-// an argument of whole numbers (whole) also a double that is not a whole
-// number in the int range (R would truncate it, or make it NA).  NA and NaN
-// pass: the checks of missing values name them.
-void checkcoercion(SEXP x, const char* name, const char* expected, bool whole) {
-    const std::string got = rexchange::unfaithfultype(x);
-    if (!got.empty())
-        throw std::invalid_argument(std::string(name) + " must be " + expected + ", got " + got);
-    if (!whole || TYPEOF(x) != REALSXP) return;
-    const double* v = REAL(x);
-    const R_xlen_t n = Rf_xlength(x);
-    for (R_xlen_t i = 0; i < n; ++i) {
-        const double d = v[i];
-        if (std::isnan(d) || (d == std::trunc(d) && rexchange::intrange(d))) continue;
-        if (n == 1 && !Rf_isMatrix(x))
-            throw std::invalid_argument(std::string(name) +
-                                        " must be a whole number in the int range, got " +
-                                        toolkit::describe(d, 15));
-        throw std::invalid_argument(std::string(name) +
-                                    " must hold whole numbers in the int range: element " +
-                                    std::to_string(i + 1) + " is " + toolkit::describe(d, 15));
-    }
-}
-
-// x read by convert once checkcoercion passes it, named in every refusal.
-template <class F>
-auto checkedread(SEXP x, const char* name, const char* expected, bool whole, F convert)
-    -> decltype(convert()) {
-    checkcoercion(x, name, expected, whole);
-    return named(name, convert);
-}
+using rexchange::checkcoercion;
+using rexchange::checkedread;
 
 // Requests that would fail only after the whole run are refused up front.
 void checkrunsizes(int n0, int m) {
@@ -139,6 +96,88 @@ double readnu(SEXP nuval) {
     const double nu = checkedread(nuval, "nuval", "a number", false, [&] { return rtodouble_(nuval); });
     korvel::detail::checkfinite(nu, "nuval");
     return nu;
+}
+
+// Column j of a covariate matrix that enters linearly: W0'W0 (its prior
+// precision) and X'X hold the column's sum of squares, which must lie between
+// 1e-300 and 1e300, within the range of doubles also once it is divided by
+// the variance.  The sum is taken as 10^(2 log10(top) + log10(sum (x/top)^2)),
+// top the largest |x|, so that it cannot overflow itself.
+void checklinearcolumn(const arma::Mat<double>& x, arma::uword j, const char* name) {
+    const arma::Col<double> c = arma::abs(x.col(j));
+    const double top = c.is_empty() ? 0.0 : c.max();
+    if (top == 0.0) return;  // a zero column: the data set names it
+    const double log10sum = 2.0 * std::log10(top) + std::log10(arma::accu(arma::square(c / top)));
+    if (std::abs(log10sum) > 300.0)
+        throw std::invalid_argument("column " + std::to_string(j + 1) + " of " + name +
+                                    " must keep its sum of squares (in " + name + "'" + name +
+                                    ") between 1e-300 and 1e+300, got 10^" +
+                                    toolkit::describe(log10sum, 4) + " (its largest value is " +
+                                    toolkit::describe(top) + ")");
+}
+
+// The span (largest minus smallest value) of a variable that carries a spline,
+// z or a spline column of W, must lie within 1e-13 .. 1e16: the smoothness
+// prior's precision scales with powers of the knot spacings, and beyond these
+// the coefficients' posterior precision can no longer be factored.  A span of
+// 0 is left to the data set, which names it.
+void checkspan(const arma::Col<double>& x, const std::string& name) {
+    const double low = 1e-13, high = 1e16;
+    const double span = x.is_empty() ? 0.0 : x.max() - x.min();
+    if (span > 0.0 && (span < low || span > high))
+        throw std::invalid_argument("the span of " + name + " (largest minus smallest value) "
+                                    "must lie between " + toolkit::describe(low) + " and " +
+                                    toolkit::describe(high) + " (the smoothness prior cannot be "
+                                    "factored beyond), got " + toolkit::describe(span));
+}
+
+// Scales of the data and of nu that the run cannot carry through, refused
+// before any work.
+//  - y beyond 1e76 in absolute value: the variance draws are of the order of
+//    y^2 (times nu/(nu - 2), the variance of t errors of unit scale), and the
+//    posterior summaries square them (R's overflow past about 1e154);
+//  - W0 and the linear columns of W (4 knots or fewer): checklinearcolumn;
+//  - the spans of z and of the spline columns of W: checkspan;
+//  - nu below 0.01 for the Student-t sampler: the weights of observations near
+//    the fit reach 1/nu times the others', the chain sticks to interpolating
+//    fits and its log marginal likelihood is meaningless (below about 1e-20 the
+//    coefficients' precision cannot even be factored);
+//  - nu above 1e16 for the mixture: the cluster values' relative spread
+//    sqrt(2/nu) falls towards the rounding of doubles, equal values merge
+//    clusters and the concentration's ordinate goes wrong (the limit is the
+//    Gaussian model).
+void checkscales(const driver::request& q, const arma::Col<double>& y,
+                 const arma::Col<double>& z) {
+    using toolkit::describe;
+    const double tlow = 0.01, mixhigh = 1e16;
+    const bool gaussian = q.model == driver::errormodel::gaussian;
+    const double factor = !gaussian && q.nu > 2.0 ? q.nu / (q.nu - 2.0) : 1.0;
+    const double ylargest = 1e76 / std::sqrt(factor);
+    if (!y.is_empty() && arma::abs(y).max() > ylargest) {
+        const arma::uword i = arma::abs(y).index_max();
+        throw std::invalid_argument(
+            "y must lie within +-" + describe(ylargest) + " (the variance draws, of the order "
+            "of y^2 times nu/(nu - 2) under t errors, are squared in the summaries): element " +
+            std::to_string(i + 1) + " is " + describe(y(i)));
+    }
+    for (arma::uword j = 0; j < q.W0.n_cols; ++j) checklinearcolumn(q.W0, j, "W0");
+    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
+        if (q.nknots(j) <= 4) checklinearcolumn(q.W, j, "W");
+    checkspan(z, "z");
+    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
+        if (q.nknots(j) > 4) checkspan(q.W.col(j), "column " + std::to_string(j + 1) + " of W");
+    if (gaussian) return;
+    const bool mixture = q.separate && q.model == driver::errormodel::mixture;
+    if (!mixture && q.nu < tlow)
+        throw std::invalid_argument("nuval (the degrees of freedom) must be at least " +
+                                    describe(tlow) + " for Student-t errors (below, the "
+                                    "weights of observations near the fit swamp the others), "
+                                    "got " + describe(q.nu));
+    if (mixture && q.nu > mixhigh)
+        throw std::invalid_argument("nuval (the degrees of freedom) must be at most " +
+                                    describe(mixhigh) + " for the mixture (beyond, its cluster "
+                                    "values are equal in double precision; the limit is the "
+                                    "\"gaussian\" model), got " + describe(q.nu));
 }
 
 }  // namespace
@@ -227,6 +266,7 @@ request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col
         // bad one is refused before it.
         korvel::detail::threadcount();
     }
+    checkscales(q, y, z);
     return q;
 }
 

@@ -21,7 +21,7 @@ namespace driver {
 //
 // where the lambda converts the arguments (in the routine's order), calls the
 // body and returns its R value.  callbody
-//   1. forgets the check of stores of an earlier call (korvel::detail::
+//   1. forgets the checks of stores of an earlier call (korvel::detail::
 //      forgetstores),
 //   2. enters R's RNG scope (the generator state is read in, so draws continue
 //      R's stream),
@@ -34,8 +34,8 @@ namespace driver {
 //     unwinding is resumed, the condition unchanged;
 //   - an Rcpp::exception: its stack trace goes to R, then a condition;
 //   - a std::bad_alloc: a condition with the call whose message names the
-//     routine and the largest store of the last check of stores that passed
-//     (korvel::detail::outofmemory);
+//     routine, the store whose allocation failed and the largest check of
+//     stores that passed during the call (korvel::detail::outofmemory);
 //   - any other std::exception: a condition with the call;
 //   - anything else: a try-error "c++ exception (unknown reason)";
 //   conditions are raised by evaluating stop(condition) in R's base
@@ -83,8 +83,8 @@ struct request {
     arma::uword segments() const { return tau.n_elem + 1; }
 };
 
-// The request from the arguments of korvelvdxlam0, in the order of its
-// phase 1: mzdel, lam0 and lamsd converted, the sizes of the run, of y and z
+// The request from the arguments of korvelvdxlam0, read and checked in this
+// order: mzdel, lam0 and lamsd converted, the sizes of the run, of y and z
 // and of tau, the covariates, missing and non-finite values, entries that
 // would never be read, the distribution's settings.  Every refusal names the
 // argument and what it received.
@@ -106,6 +106,13 @@ template <class T>
 T readarg(SEXP x, const char* name, const char* expected, bool whole);
 // y and z: a numeric vector, or a matrix of one column.
 void checkvector(SEXP x, const char* name);
+
+// Refuses a request of n observations whose large stores cannot fit the
+// memory available (korvel::detail::checkstores, "korvelvdxlam0: the store
+// of ... needs ..."), before any work: those alive together while the data
+// set is built, while the sampler runs, and while the result list is made
+// (stores.cpp).
+void checkrequeststores(const request& q, arma::uword n);
 
 }  // namespace driver
 

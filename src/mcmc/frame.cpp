@@ -48,6 +48,8 @@ arma::Mat<double> tvariance(const arma::Mat<double>& tau2, double nu) {
         out.fill(std::numeric_limits<double>::infinity());
         return out;
     }
+    // For large nu the ratio first: tau2 nu would overflow near the largest double.
+    if (nu >= tdist::largedf) return tau2 * (nu / (nu - 2.0));
     return tau2 * nu / (nu - 2.0);
 }
 
@@ -62,6 +64,15 @@ double logmarginal(std::initializer_list<double> terms,
 // ---------------------------------------------------------------------------
 // The frame
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// M as a zero-filled store of rows x cols, named should it not fit.
+void zerostore(arma::Mat<double>& M, const char* store, arma::uword rows, arma::uword cols) {
+    korvel::detail::makestore({store, double(rows), double(cols)}, [&] { M.zeros(rows, cols); });
+}
+
+}  // namespace
 
 framesettings settings(const std::string& who, const smoothnessprior& prior, double s2mean,
                        double s2sd, int n0, int m, int scales, std::vector<ordinate> ordinates) {
@@ -129,13 +140,13 @@ frame::frame(const framesettings& s)
                                  {"d1 draws", Lb, M},
                                  {"ordinates", double(ledger.size()), M}},
                                 who);
-    betastore.zeros(k, m);
-    scalestore.zeros(s.scales, m);
-    lamstore.zeros(L, m);
-    lamststore.zeros(L, m);
-    nu1store.zeros(L, m);
-    d1store.zeros(L, m);
-    H.zeros(ledger.size(), m);
+    zerostore(betastore, "beta draws", k, m);
+    zerostore(scalestore, "scale draws", s.scales, m);
+    zerostore(lamstore, "lam draws", L, m);
+    zerostore(lamststore, "lamst draws", L, m);
+    zerostore(nu1store, "nu1 draws", L, m);
+    zerostore(d1store, "d1 draws", L, m);
+    zerostore(H, "ordinates", ledger.size(), m);
 
     if (!s.variance) return;
     checkpositive(s.s2mean, "the prior mean s2mean", who);

@@ -22,7 +22,7 @@ void refuse(const char* routine, const std::string& what) {
 void checkdf(const char* routine, double nu, const char* what) {
     if (!(nu > 0.0) || !std::isfinite(nu))
         refuse(routine, std::string(what) + " must be positive and finite, got " +
-                            std::to_string(nu));
+                            toolkit::describe(nu));
 }
 
 // What every run refuses before its first draw beside its run lengths: a y

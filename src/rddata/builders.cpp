@@ -35,39 +35,29 @@ std::string columnof(arma::uword i, const char* name) {
     return "column " + std::to_string(i + 1) + " of " + name;
 }
 
-// Refuses a linear block X (W0, or a column of W) whose cross-product X'X
-// the data do not make positive definite: a zero column, more columns than
-// rows, or a column whose part outside the span of the columns before it is
-// below a 1e-7th of its length (in the QR decomposition X = QR, |R(i, i)|
-// against the norm of column i).
-void checklinearblock(const arma::Mat<double>& X, const char* name, arma::uword first) {
+// Refuses a zero column of a linearly entering block X (W0, or a column of
+// W); column first + i of name is X's column i.
+void checkzerocolumns(const arma::Mat<double>& X, const char* name, arma::uword first) {
     for (arma::uword i = 0; i < X.n_cols; ++i)
         if (!arma::any(X.col(i) != 0))
             throw std::invalid_argument("data set: " + columnof(first + i, name) +
                                         " is zero; drop it");
-    if (X.n_rows < X.n_cols)
-        throw std::invalid_argument("data set: " + std::string(name) + " has " +
-                                    std::to_string(X.n_cols) + " columns but only " +
-                                    std::to_string(X.n_rows) + " observations");
-    arma::Mat<double> Q, R;
-    if (!arma::qr_econ(Q, R, X))
-        throw std::invalid_argument("data set: " + std::string(name) +
-                                    " holds values that are not finite");
-    for (arma::uword i = 1; i < X.n_cols; ++i)
-        if (!(std::abs(R(i, i)) > 1e-7 * arma::norm(X.col(i))))
-            throw std::invalid_argument("data set: " + columnof(first + i, name) +
-                                        " is a linear combination of the columns before it (a "
-                                        "copy of another column, for instance); drop it");
 }
 
-// The W0 block at index k: precision W0'W0, mean from beta0 at the cursor.
-void addW0block(zelrddat& d, arma::uword k, const arma::Col<double>& beta0, int& cursor) {
+// The W0 block's design at index k, one unit per column.
+void addW0basis(zelrddat& d, arma::uword k, std::vector<rdcovariatecolumn>& columns) {
     if (d.W0.n_cols == 0) throw std::invalid_argument("data set: W0 has no columns");
-    checklinearblock(d.W0, "W0", 0);
+    checkzerocolumns(d.W0, "W0", 0);
+    for (arma::uword i = 0; i < d.W0.n_cols; ++i)
+        columns.push_back({columnof(i, "W0"), arma::uword(columns.size()), false});
+    d.Bls(k) = d.W0;
+}
+
+// The W0 block's prior: precision W0'W0, mean from beta0 at the cursor.
+void addW0prior(zelrddat& d, arma::uword k, const arma::Col<double>& beta0, int& cursor) {
     const arma::Col<double> m = priorvalues(beta0, cursor, d.W0.n_cols, "data set: beta0");
     cursor += int(d.W0.n_cols);
     rdjoinblock(d, k, linearprior(d.W0, m, 1.0), cursor);
-    d.Bls(k) = d.W0;
 }
 
 // Bw: the covariate blocks k0 .. L-1 side by side, in one allocation.
@@ -92,55 +82,84 @@ void widenknots(zelrddat& d, arma::uword L) {
     d.Kls = std::move(K);
 }
 
-// One block per column of W from index k0: 4 or fewer knots enter the
-// column linearly, more give a sum-to-zero spline block.
-void addWblocks(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
-                const arma::Col<int>& quantflag, const arma::Col<double>& beta0, int& cursor) {
+// A spline block of a column of W: its prior root and what to change when
+// the data do not tell its anchor pair apart.
+struct covariatespline {
+    arma::Mat<double> D;
+    std::string fewer;
+};
+
+// The design of column i of W at block index u: with 4 or fewer knots the
+// column itself, else its sum-to-zero spline (knots in d.Kls(u), the root
+// and advice in spline).
+void addWbasis(zelrddat& d, arma::uword i, arma::uword u, int nknots, int quantflag,
+               std::vector<rdcovariatecolumn>& columns, covariatespline& spline) {
+    const arma::Col<double> x(d.W.colptr(i), d.W.n_rows, false, true);
+    const std::string column = columnof(i, "W");
+    rdcheckcount(nknots, x.n_elem, "nknots", "knots", column);
+    if (nknots <= 4) {
+        checkzerocolumns(x, "W", i);
+        d.Bls(u) = x;
+        columns.push_back({column, arma::uword(columns.size()), false});
+        return;
+    }
+    const std::string linear = "enter it linearly (nknots of 4 or less)";
+    if (!(x.max() > x.min()))
+        throw std::invalid_argument("data set: " + column + " is constant (every value " +
+                                    toolkit::describe(x(0)) + "), so it carries no spline "
+                                    "(nknots = " + std::to_string(nknots) + "); " + linear +
+                                    " or drop it");
+    const arma::Col<double> knots = quantflag == 1
+                                        ? quantile_(x, arma::linspace(0, 1, arma::uword(nknots)))
+                                        : seqa1mixed0_(x, x.min(), x.max(), nknots, 1);
+    spline.fewer = "lower nknots (" + std::to_string(nknots) + ") for " + column + " or " + linear;
+    // the sum-to-zero basis drops one of the knots' ordinates
+    if (knots.n_elem < 4 || arma::any(arma::diff(knots) <= 0))
+        throw std::invalid_argument("data set: the knots of " + column + " (" +
+                                    std::to_string(knots.n_elem) +
+                                    ") are fewer than 4 or not strictly increasing (its values "
+                                    "hold ties or few distinct values); " + spline.fewer);
+    d.Kls(u) = knots;
+    zelsplinemakedat sp = makesplinedat_(x, knots, 1, 0, 1);
+    spline.D = std::move(sp.Dfwd);
+    const rdcovariatecolumn unit{"the spline of " + column + " (nknots = " +
+                                     std::to_string(nknots) + ")",
+                                 arma::uword(columns.size()), true};
+    for (arma::uword c = 0; c < sp.Z.n_cols; ++c) columns.push_back(unit);
+    d.Bls(u) = std::move(sp.Z);
+}
+
+// The designs of the columns of W from block index k0.
+void addWbases(zelrddat& d, arma::uword k0, const arma::Col<int>& nknots,
+               const arma::Col<int>& quantflag, std::vector<rdcovariatecolumn>& columns,
+               std::vector<covariatespline>& splines) {
     const arma::uword m = d.W.n_cols;
     if (nknots.n_elem < m || quantflag.n_elem < m)
         throw std::invalid_argument("data set: nknots and quantflag need one entry per column of W (" +
                                     std::to_string(m) + ")");
-    for (arma::uword i = 0; i < m; ++i) {
+    splines.resize(m);
+    for (arma::uword i = 0; i < m; ++i)
+        addWbasis(d, i, k0 + i, nknots(i), quantflag(i), columns, splines[i]);
+}
+
+// The priors of the W blocks from index k0: a linear column's precision
+// x'x, a spline's ordinate-root prior.
+void addWpriors(zelrddat& d, arma::uword k0, const std::vector<covariatespline>& splines,
+                const arma::Col<double>& beta0, int& cursor) {
+    for (arma::uword i = 0; i < splines.size(); ++i) {
         const arma::uword u = k0 + i;
-        const arma::Col<double> x(d.W.colptr(i), d.W.n_rows, false, true);
-        arma::Mat<double> B;
+        const arma::Mat<double>& B = d.Bls(u);
         ordinateprior blk;
-        rdcheckcount(nknots(i), x.n_elem, "nknots", "knots",
-                     "column " + std::to_string(i + 1) + " of W");
-        if (nknots(i) <= 4) {
-            B = x;
-            checklinearblock(B, "W", i);
+        if (splines[i].D.n_elem == 0) {
             blk = linearprior(B, priorvalues(beta0, cursor, 1, "data set: beta0"), 1.0);
             cursor += 1;
         } else {
-            const std::string column = columnof(i, "W");
-            const std::string linear = "enter it linearly (nknots of 4 or less)";
-            if (!(x.max() > x.min()))
-                throw std::invalid_argument("data set: " + column + " is constant (every value " +
-                                            toolkit::describe(x(0)) + "), so it carries no spline "
-                                            "(nknots = " + std::to_string(nknots(i)) + "); " +
-                                            linear + " or drop it");
-            const arma::Col<double> knots =
-                quantflag(i) == 1 ? quantile_(x, arma::linspace(0, 1, arma::uword(nknots(i))))
-                                  : seqa1mixed0_(x, x.min(), x.max(), nknots(i), 1);
-            const std::string fewer = "lower nknots (" + std::to_string(nknots(i)) + ") for " +
-                                      column + " or " + linear;
-            // the sum-to-zero basis drops one of the knots' ordinates
-            if (knots.n_elem < 4 || arma::any(arma::diff(knots) <= 0))
-                throw std::invalid_argument("data set: the knots of " + column + " (" +
-                                            std::to_string(knots.n_elem) +
-                                            ") are fewer than 4 or not strictly increasing (its "
-                                            "values hold ties or few distinct values); " + fewer);
-            d.Kls(u) = knots;
-            const zelsplinemakedat sp = makesplinedat_(x, knots, 1, 0, 1);
-            B = sp.Z;
             const arma::Col<double> ab = priorvalues(beta0, cursor, 2, "data set: beta0");
-            blk = rdrootprior(B, sp.Dfwd, true, ab(0), ab(1), true, "the spline of " + column,
-                              fewer);
+            blk = rdrootprior(B, splines[i].D, true, ab(0), ab(1), true,
+                              "the spline of " + columnof(i, "W"), splines[i].fewer);
             cursor += 2;
         }
         rdjoinblock(d, u, blk, cursor);
-        d.Bls(u) = std::move(B);
     }
 }
 
@@ -163,10 +182,15 @@ zelrddat rdoudataset(const arma::Mat<double>* W0, const arma::Mat<double>* W,
     set.derivatives = derivatives;
     rdbuildsegments(d, tau, set, L, W0 || W);
     if (W) widenknots(d, L);
-    int cursor = int(2 * S);
-    if (W0) addW0block(d, S, beta0, cursor);
-    if (W) addWblocks(d, k0, nknots, quantflag, beta0, cursor);
+    std::vector<rdcovariatecolumn> columns;
+    std::vector<covariatespline> splines;
+    if (W0) addW0basis(d, S, columns);
+    if (W) addWbases(d, k0, nknots, quantflag, columns, splines);
     joincovariates(d, S);
+    rdcheckcovariatespan(d, S, columns);
+    int cursor = int(2 * S);
+    if (W0) addW0prior(d, S, beta0, cursor);
+    if (W) addWpriors(d, k0, splines, beta0, cursor);
     return d;
 }
 

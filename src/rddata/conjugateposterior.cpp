@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -18,9 +17,8 @@ const arma::uword gridpoints = 200;
 
 void checknu(double nu, const char* who) {
     if (std::isfinite(nu) && nu > 0) return;
-    std::ostringstream msg;
-    msg << who << ": nu must be a positive finite number, got " << nu;
-    throw std::invalid_argument(msg.str());
+    throw std::invalid_argument(std::string(who) + ": nu must be a positive finite number, got " +
+                                toolkit::describe(nu));
 }
 
 // The Student-t law of G theta.

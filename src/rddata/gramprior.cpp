@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,16 +22,10 @@ struct covariateblock {
     const char* scalename;
 };
 
-std::string numbertext(double v) {
-    std::ostringstream o;
-    o << v;
-    return o.str();
-}
-
 void checkgramscale(double c, const std::string& name) {
     if (!(std::isfinite(c) && c > 0))
         throw std::invalid_argument("data set: the scale " + name +
-                                    " must be a positive finite number, got " + numbertext(c));
+                                    " must be a positive finite number, got " + toolkit::describe(c));
 }
 
 // inv(G) of a cross-product G = R'R of a design R.  Rounding in forming G
@@ -47,8 +40,8 @@ arma::Mat<double> crossproductinverse(const arma::Mat<double>& G, arma::uword ro
     if (!(rc >= limit))
         throw std::invalid_argument(
             "data set: the cross-product of " + what +
-            " is singular or numerically singular (reciprocal condition number " + numbertext(rc) +
-            ", below " + numbertext(limit) + ")");
+            " is singular or numerically singular (reciprocal condition number " + toolkit::describe(rc) +
+            ", below " + toolkit::describe(limit) + ")");
     return arma::inv(G);
 }
 

@@ -16,6 +16,12 @@
 // tau(n-1) up to the largest observation.
 // ---------------------------------------------------------------------------
 
+// Refuses cut-offs that leave segment j without an observation, naming the
+// cut-offs that bound it, their values and the range [zmin, zmax] of z;
+// who opens the message.
+[[noreturn]] void rdrefuseemptysegment(const arma::Col<double>& tau, arma::uword j, double zmin,
+                                       double zmax, const char* who);
+
 zelrddat sortrd_(const arma::Mat<double>& W, const arma::Col<double>& z,
                  const arma::Col<double>& tau);
 zelrddat sortrdall_(const arma::Mat<double>& W0, const arma::Mat<double>& W,
@@ -87,6 +93,38 @@ void rdjoinblock(zelrddat& d, arma::uword k, const ordinateprior& blk, int curso
 void rdcheckcount(int count, arma::uword n, const char* name, const char* what,
                   const std::string& where);
 
+// The triangular factor R of the QR decomposition of a tall matrix whose
+// rows are added chunk by chunk (each chunk stacked under the factor so far
+// and factored again), so that the matrix itself is never held whole; who
+// names the matrix when its values are not finite.
+struct rdrowfactor {
+    arma::Mat<double> R;
+    std::string who;
+    rdrowfactor(arma::uword cols, std::string who);
+    void add(const arma::Mat<double>& rows);
+    // Column c's part outside the span of the columns before it is a 1e-7th
+    // of its length or less, |R(c, c)| <= 1e-7 |R(0..c, c)|: the data do
+    // not tell column c apart from them.
+    bool inspan(arma::uword c) const;
+};
+
+// A column of the covariate design Bw: its name in messages ("column 2 of
+// W0", "the spline of column 1 of W") and its unit (a column of W0 or a
+// linear column of W is a unit of its own; the columns of a spline block
+// share one).
+struct rdcovariatecolumn {
+    std::string name;
+    arma::uword unit;
+    bool spline;
+};
+
+// Refuses a covariate column of d.Bw (the covariate blocks after the S
+// segments, described by columns) that lies in the span of the segments'
+// splines at the observations and the covariate columns before it, naming
+// the blocks it duplicates.  Segments' bases in d.Bls(0 .. S-1).
+void rdcheckcovariatespan(const zelrddat& d, arma::uword S,
+                          const std::vector<rdcovariatecolumn>& columns);
+
 // Knot and prior settings of the segments.  With quant non-zero the knots
 // are quantile knots: makeK_'s near and far parts, or (levelquantiles) the
 // sample quantiles at mz - 1 equal levels with the cut-off added (seqa1q_).
@@ -99,6 +137,13 @@ struct rdsegmentsettings {
     arma::uword minknots = 3;  // fewest knots a segment may get
     bool derivatives = true;   // the first-derivative bases Bz1 and Bzf1
 };
+
+// Refuses segment j when its observations zj take no more distinct values
+// than its spline has knots, or when its basis at those values has a column
+// the data do not tell apart; the message names the settings that give the
+// segment fewer knots.
+void rdcheckdistinctvalues(const arma::Col<double>& zj, const arma::Col<double>& knots,
+                           arma::uword j, const rdsegmentsettings& s);
 
 // Bases and prior blocks of every segment of the sorted data set d (its
 // per-block fields sized for nblocks blocks).

@@ -182,9 +182,15 @@ void rdchecksegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
 rdsegment rdsegmentbases(zelrddat& d, const arma::Col<double>& tau, arma::uword j,
                          const rdsegmentsettings& s, rdsegmentrows& rows, bool secondrows) {
     const arma::Col<double>& zj = d.zls(j);
-    if (zj.n_elem == 0)
-        throw std::invalid_argument("data set: segment " + std::to_string(j) +
-                                    " holds no observation");
+    if (zj.n_elem == 0) {
+        double zmin = arma::datum::inf, zmax = -arma::datum::inf;
+        for (const arma::Col<double>& zk : d.zls)
+            if (zk.n_elem > 0) {
+                zmin = std::min(zmin, zk.min());
+                zmax = std::max(zmax, zk.max());
+            }
+        rdrefuseemptysegment(tau, j, zmin, zmax, "data set");
+    }
     const std::string segment = "segment " + std::to_string(j);
     rdcheckcount(s.mz(j), zj.n_elem, "mz", "knots", segment);
     if (s.quant == 0 || !s.levelquantiles)  // seqa1q_ takes no near-band count
@@ -230,6 +236,7 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
     rdsegmentrows rows;
     for (arma::uword j = 0; j < S; ++j) {
         rdsegment g = rdsegmentbases(d, tau, j, s, rows, false);
+        rdcheckdistinctvalues(d.zls(j), d.Kls(j), j, s);
         // segment 0 lies below its cut-off (forward root), the others above
         const bool forward = j == 0;
         const arma::Col<double>& K = d.Kls(j);

@@ -66,8 +66,7 @@ zelrddat sortsegments(const arma::Col<double>& z, const arma::Col<double>& tau,
     for (arma::uword j = 0; j < S; ++j) {
         const arma::Col<unsigned int> rows = segmentrows(z, tau, j);
         if (rows.n_elem == 0 && (j > 0 || needfirst))
-            throw std::invalid_argument("segment sorting: segment " + std::to_string(j) +
-                                        " holds no observation");
+            rdrefuseemptysegment(tau, j, z.min(), z.max(), "segment sorting");
         d.indls(j) = rows;
         d.zls(j) = z.elem(rows);
         d.nnf(j) = int(rows.n_elem);
@@ -82,7 +81,31 @@ zelrddat sortsegments(const arma::Col<double>& z, const arma::Col<double>& tau,
     return d;
 }
 
+std::string cutoff(const arma::Col<double>& tau, arma::uword i) {
+    return "tau[" + std::to_string(i + 1) + "] = " + toolkit::describe(tau(i), 15);
+}
+
 }  // namespace
+
+void rdrefuseemptysegment(const arma::Col<double>& tau, arma::uword j, double zmin, double zmax,
+                          const char* who) {
+    const arma::uword n = tau.n_elem;
+    const std::string segment = "segment " + std::to_string(j);
+    std::string where;
+    if (j == 0)
+        where = "the cut-off " + cutoff(tau, 0) + " lies at or below every value of z, so " +
+                segment + " (z < " + toolkit::describe(tau(0), 15) + ")";
+    else if (j == n)
+        where = "the cut-off " + cutoff(tau, n - 1) + " lies above every value of z, so " +
+                segment + " (z >= " + toolkit::describe(tau(n - 1), 15) + ")";
+    else
+        where = "no value of z lies between the cut-offs " + cutoff(tau, j - 1) + " and " +
+                cutoff(tau, j) + ", so " + segment;
+    throw std::invalid_argument(std::string(who) + ": " + where +
+                                " holds no observation; z ranges from " + toolkit::describe(zmin) +
+                                " to " + toolkit::describe(zmax) +
+                                ", and every segment between the cut-offs needs observations");
+}
 
 zelrddat sortrd_(const arma::Mat<double>& W, const arma::Col<double>& z,
                  const arma::Col<double>& tau) {

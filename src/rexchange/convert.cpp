@@ -33,7 +33,7 @@ int rtointfrom(SEXP x, bool deep) {
     double d = rtodoublefrom(x, deep);
     if (!rexchange::intrange(d))
         throw std::invalid_argument("Expecting a finite number in the int range: [value=" +
-                                    (R_IsNA(d) ? std::string("NA") : ISNAN(d) ? std::string("NaN") : std::to_string(d)) + "].");
+                                    toolkit::describe(d, 15) + "].");
     return static_cast<int>(std::trunc(d));
 }
 
@@ -49,6 +49,26 @@ std::string unfaithfultype(SEXP x) {
     if (TYPEOF(x) == CPLXSXP) return "a complex" + shape;
     if (TYPEOF(x) == RAWSXP) return "a raw" + shape;
     return "";
+}
+
+void checkcoercion(SEXP x, const char* name, const char* expected, bool whole) {
+    const std::string got = unfaithfultype(x);
+    if (!got.empty())
+        throw std::invalid_argument(std::string(name) + " must be " + expected + ", got " + got);
+    if (!whole || TYPEOF(x) != REALSXP) return;
+    const double* v = REAL(x);
+    const R_xlen_t n = Rf_xlength(x);
+    for (R_xlen_t i = 0; i < n; ++i) {
+        const double d = v[i];
+        if (std::isnan(d) || (d == std::trunc(d) && intrange(d))) continue;
+        if (n == 1 && !Rf_isMatrix(x))
+            throw std::invalid_argument(std::string(name) +
+                                        " must be a whole number in the int range, got " +
+                                        toolkit::describe(d, 15));
+        throw std::invalid_argument(std::string(name) +
+                                    " must hold whole numbers in the int range: element " +
+                                    std::to_string(i + 1) + " is " + toolkit::describe(d, 15));
+    }
 }
 
 }  // namespace rexchange

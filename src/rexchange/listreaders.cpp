@@ -1,5 +1,5 @@
 // Armadillo fields and matrices from R lists.  A value that is not a list
-// is first turned into one by R's as.list.
+// is first turned into one by base's as.list.
 #include "rexchange/internal.h"
 
 #include <stdexcept>
@@ -8,7 +8,7 @@ namespace rexchange {
 
 Rcpp::List rlist(SEXP L) {
     if (TYPEOF(L) == VECSXP) return Rcpp::List(L);
-    Rcpp::Shield<SEXP> call(Rf_lang2(Rf_install("as.list"), L));
+    Rcpp::Shield<SEXP> call(Rf_lang2(rfunction("base", "as.list"), L));
     try {
         Rcpp::Shield<SEXP> list(Rcpp::Rcpp_eval(call, R_GlobalEnv));
         return Rcpp::List(list);

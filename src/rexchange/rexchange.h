@@ -13,6 +13,7 @@
 
 #include "toolkit/toolkit.h"
 
+#include <stdexcept>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -56,6 +57,38 @@ bool intrange(double d);
 // numeric converters above would coerce without a word (a factor to its
 // codes, a complex value to its real part, bytes to numbers); "" otherwise.
 std::string unfaithfultype(SEXP x);
+
+// Refuses the values R's coercion would turn into other numbers without a
+// word: a factor (its codes), a complex value (its real part) and bytes
+// ("name must be <expected>, got a factor"); for an argument of whole
+// numbers (whole) also a double that is not a whole number in the int range
+// (R would truncate it, or make it NA): "name must be a whole number in the
+// int range, got 6.5", or for a vector "name must hold whole numbers in the
+// int range: element 1 is 6.5".  NA and NaN pass: the checks of missing
+// values name them.
+void checkcoercion(SEXP x, const char* name, const char* expected, bool whole);
+
+// The conversion of argument name; a refusal of R's interface layer (type,
+// extent, not a matrix) gets the argument's name in front of its message
+// ("nr: Expecting a single value: [extent=2].").
+template <class F>
+auto named(const char* name, F convert) -> decltype(convert()) {
+    try {
+        return convert();
+    } catch (Rcpp::not_compatible& ex) {
+        throw Rcpp::not_compatible("%s: %s", name, ex.what());
+    } catch (Rcpp::not_a_matrix& ex) {
+        throw std::invalid_argument(std::string(name) + ": " + ex.what());
+    }
+}
+
+// x read by convert once checkcoercion passes it, named in every refusal.
+template <class F>
+auto checkedread(SEXP x, const char* name, const char* expected, bool whole, F convert)
+    -> decltype(convert()) {
+    checkcoercion(x, name, expected, whole);
+    return named(name, convert);
+}
 }  // namespace rexchange
 
 // ---------------------------------------------------------------------------
@@ -134,10 +167,11 @@ SEXP summaryout(SEXP x);
 
 // ---------------------------------------------------------------------------
 // Statistics computed through R: each evaluates a function found in the frame
-// of an attached package ("package:stats", "package:base", "package:coda") in
-// R's global environment.  R errors become "Evaluation error: <message>.";
-// a package that is not attached gives "Cannot convert object to an
-// environment: [type=character; target=ENVSXP].".
+// of a package's namespace (stats, base, coda; loaded if need be, attached or
+// not, whatever the global environment binds to the same names).  R errors
+// become "Evaluation error: <message>."; a package that cannot be loaded
+// gives "Cannot convert object to an environment: [type=character;
+// target=ENVSXP].".
 // ---------------------------------------------------------------------------
 
 double quantiles_(arma::Col<double> x, double p);

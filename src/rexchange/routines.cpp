@@ -10,17 +10,30 @@
 
 namespace {
 
-// A count of rndgnew: element 0 of x truncated toward zero; a value outside
-// the int range or a negative one is refused naming the argument.
+// A single number of rndgnew: a factor, a complex or a raw value, a type R
+// does not coerce to double and a length other than 1 are refused naming
+// the argument.
+double number(SEXP x, const char* name) {
+    return rexchange::checkedread(x, name, "a single number", false, [&] {
+        const double d = rtodouble_(x);
+        if (Rf_xlength(x) != 1)
+            throw Rcpp::not_compatible("Expecting a single value: [extent=%i].",
+                                       static_cast<int>(Rf_xlength(x)));
+        return d;
+    });
+}
+
+// A count of rndgnew: the number truncated toward zero; a value outside the
+// int range or a negative one is refused naming the argument.
 int count(SEXP x, const char* name) {
-    const double d = rtodouble_(x);
-    const std::string what = std::string("rndgnew: ") + name;
+    const double d = number(x, name);
     if (!rexchange::intrange(d))
-        throw std::invalid_argument(what + " must be a finite number in the int range, got " +
+        throw std::invalid_argument(std::string(name) +
+                                    " must be a finite number in the int range, got " +
                                     toolkit::describe(d, 15));
     const int n = static_cast<int>(std::trunc(d));
     if (n < 0)
-        throw std::invalid_argument(what + " must not be negative, got " +
+        throw std::invalid_argument(std::string(name) + " must not be negative, got " +
                                     toolkit::describe(d, 15));
     return n;
 }
@@ -28,18 +41,19 @@ int count(SEXP x, const char* name) {
 }  // namespace
 
 SEXP rndgnew(SEXP nr, SEXP nc, SEXP a) {
-    const int rows = count(nr, "the row count nr");
-    const int cols = count(nc, "the column count nc");
-    const double shape = rtodouble_(a);
+    const int rows = count(nr, "rndgnew: the row count nr");
+    const int cols = count(nc, "rndgnew: the column count nc");
+    const double shape = number(a, "rndgnew: the shape");
     // The draws and the R matrix that receives their copy.
-    korvel::detail::checkstores({{"draws", double(rows), double(cols)},
-                                 {"the R result", double(rows), double(cols)}},
-                                "rndgnew");
-    return Rcpp::wrap(rndgnew_(rows, cols, shape));
+    const korvel::detail::storesize result = {"the R result", double(rows), double(cols)};
+    korvel::detail::checkstores({{"draws", double(rows), double(cols)}, result}, "rndgnew");
+    arma::Mat<double> draws = rndgnew_(rows, cols, shape);
+    return korvel::detail::makestore(result, [&] { return Rcpp::wrap(draws); });
 }
 
 SEXP summaryout(SEXP x) {
-    arma::Mat<double> X = rtoAclone_(x);
+    arma::Mat<double> X = rexchange::checkedread(x, "summaryout: x", "a numeric matrix", false,
+                                                 [&] { return rtoAclone_(x); });
     if (X.n_cols != 6)
         throw std::invalid_argument(
             "summaryout: x must have six columns (atetrue, atebayes, coverbayes, marg, ateIK, "

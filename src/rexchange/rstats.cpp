@@ -1,6 +1,7 @@
 // Statistics computed by R: quantiles, means and standard deviations with
 // missing values removed, Student-t quantiles, inefficiency factors and coda
-// mcmc objects.  Missing values are dropped with na.rm = TRUE (R's mean
+// mcmc objects, by the functions of the namespaces of base, stats and coda
+// (whatever the global environment and the search path hold).  Missing values are dropped with na.rm = TRUE (R's mean
 // honours only a logical TRUE).  Evaluation goes through Rcpp_eval, so an R
 // error arrives as an Rcpp::eval_error ("Evaluation error: <message>.") and
 // an interrupt as an interruption exception.
@@ -10,11 +11,15 @@
 
 namespace rexchange {
 
-Rcpp::Environment packageenv(const std::string& name) {
-    Rcpp::Shield<SEXP> searchname(Rf_mkString(name.c_str()));
-    Rcpp::Shield<SEXP> call(Rf_lang2(Rf_install("as.environment"), searchname));
+Rcpp::Environment namespaceenv(const std::string& name) {
+    if (name == "base") return Rcpp::Environment(R_BaseNamespace);
+    // base's own getNamespace (which loads the namespace when it is not
+    // loaded), whatever the global environment binds to that name.
+    Rcpp::Shield<SEXP> getnamespace(Rcpp::Environment(R_BaseNamespace).get("getNamespace"));
+    Rcpp::Shield<SEXP> package(Rf_mkString(name.c_str()));
+    Rcpp::Shield<SEXP> call(Rf_lang2(getnamespace, package));
     try {
-        Rcpp::Shield<SEXP> env(Rcpp::Rcpp_eval(call, R_GlobalEnv));
+        Rcpp::Shield<SEXP> env(Rcpp::Rcpp_eval(call, R_BaseEnv));
         return Rcpp::Environment(env);
     } catch (const Rcpp::eval_error&) {
         throw Rcpp::not_compatible("Cannot convert object to an environment: [type=%s; target=ENVSXP].",
@@ -22,10 +27,14 @@ Rcpp::Environment packageenv(const std::string& name) {
     }
 }
 
-Rcpp::RObject callr(const std::string& package, const std::string& fun, Rcpp::List args) {
-    // The binding in the package's own frame (a promise is forced); it must
+Rcpp::Function rfunction(const std::string& package, const std::string& fun) {
+    // The binding in the namespace's own frame (a promise is forced); it must
     // be a function.
-    Rcpp::Function f(packageenv(package).get(fun));
+    return Rcpp::Function(namespaceenv(package).get(fun));
+}
+
+Rcpp::RObject callr(const std::string& package, const std::string& fun, Rcpp::List args) {
+    Rcpp::Function f(rfunction(package, fun));
     Rcpp::Shield<SEXP> call(Rf_allocVector(LANGSXP, args.size() + 1));
     SETCAR(call, f);
     SEXP names = Rf_getAttrib(args, R_NamesSymbol);
@@ -44,11 +53,11 @@ Rcpp::RObject callr(const std::string& package, const std::string& fun, Rcpp::Li
 using rexchange::callr;
 
 double quantiles_(arma::Col<double> x, double p) {
-    return rtodouble_(callr("package:stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = p)));
+    return rtodouble_(callr("stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = p)));
 }
 
 arma::Col<double> quantile_(arma::Col<double> x, arma::Col<double> p) {
-    return rtoaclone_(callr("package:stats", "quantile",
+    return rtoaclone_(callr("stats", "quantile",
                             Rcpp::List::create(x, Rcpp::Named("probs") = p, Rcpp::Named("na.rm") = true)));
 }
 
@@ -67,17 +76,17 @@ arma::Mat<double> quantile0_(arma::Col<double> x, int k) {
     g(k - 2) = 0.9;
     g(k - 1) = 1.0;
     arma::Col<double> q =
-        rtoa_(callr("package:stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = g,
+        rtoa_(callr("stats", "quantile", Rcpp::List::create(x, Rcpp::Named("probs") = g,
                                                                     Rcpp::Named("na.rm") = true)));
     return arma::join_rows(g, q);
 }
 
 double meancna_(arma::Col<double> x) {
-    return rtodouble_(callr("package:base", "mean", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
+    return rtodouble_(callr("base", "mean", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
 }
 
 double sdcna_(arma::Col<double> x) {
-    return rtodouble_(callr("package:stats", "sd", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
+    return rtodouble_(callr("stats", "sd", Rcpp::List::create(x, Rcpp::Named("na.rm") = true)));
 }
 
 namespace {
@@ -98,7 +107,7 @@ arma::Col<double> sdmatcna_(arma::Mat<double> X) { return percolumn(X, sdcna_); 
 namespace {
 
 arma::Col<double> qtstandard(double nu, const arma::Col<double>& p) {
-    return rtoaclone_(callr("package:stats", "qt", Rcpp::List::create(p, nu)));
+    return rtoaclone_(callr("stats", "qt", Rcpp::List::create(p, nu)));
 }
 
 }  // namespace
@@ -115,7 +124,7 @@ arma::Mat<double> qtgv_(arma::Col<double> mu, arma::Col<double> s, double nu, ar
 }
 
 arma::Col<double> ineff_(arma::Mat<double> X) {
-    arma::Col<double> ess = rtoaclone_(callr("package:coda", "effectiveSize", Rcpp::List::create(X)));
+    arma::Col<double> ess = rtoaclone_(callr("coda", "effectiveSize", Rcpp::List::create(X)));
     arma::Col<double> draws(X.n_cols);
     draws.fill(static_cast<double>(X.n_rows));
     return draws / ess;
@@ -125,6 +134,6 @@ Rcpp::NumericMatrix mcmc_(arma::Mat<double> X) {
     const int G = static_cast<int>(X.n_cols);
     arma::Mat<double> D = X.t();
     return Rcpp::NumericMatrix(callr(
-        "package:coda", "mcmc",
+        "coda", "mcmc",
         Rcpp::List::create(D, Rcpp::Named("start") = 1, Rcpp::Named("end") = G, Rcpp::Named("thin") = 1)));
 }

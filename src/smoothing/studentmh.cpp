@@ -68,8 +68,9 @@ private:
         if (!std::isfinite(psihat) || !std::isfinite(vq) || vq <= 0.0) {
             std::ostringstream o;
             o << who << ": the " << steps << " Newton steps for the mode of the log scale psi "
-              << "from psi = " << from << " ended at psi = " << psihat
-              << " with proposal variance " << vq << ", which give no proposal (the residuals "
+              << "from psi = " << toolkit::describe(from) << " ended at psi = "
+              << toolkit::describe(psihat) << " with proposal variance " << toolkit::describe(vq)
+              << ", which give no proposal (the residuals "
               << "are all zero, or their squared scale is far from exp(psi) at the start)";
             throw std::runtime_error(o.str());
         }

@@ -9,19 +9,55 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
+
+namespace {
+
+std::string withprecision(double x, int digits) {
+    std::ostringstream s;
+    s.precision(digits);
+    s << x;
+    return s.str();
+}
+
+// Significant digits of a printed number (those of its mantissa without
+// leading zeros).
+int significantdigits(const std::string& text) {
+    int count = 0;
+    bool leading = true;
+    for (char c : text.substr(0, text.find_first_of("eE"))) {
+        if (c < '0' || c > '9') continue;
+        if (leading && c == '0') continue;
+        leading = false;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
 
 std::string toolkit::describe(double x, int digits) {
     if (R_IsNA(x)) return "NA";
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
-    std::ostringstream s;
-    s.precision(digits);
-    s << x;
-    return s.str();
+    const std::string text = withprecision(x, digits);
+    const double shown = std::strtod(text.c_str(), nullptr);
+    // A text of fewer digits than asked, or a whole number for a value that
+    // is not whole, reads as the exact value ("5" for 5 - 1e-15): then the
+    // shortest form that reads back as x.
+    const bool looksexact = significantdigits(text) < digits ||
+                            (shown == std::trunc(shown) && x != std::trunc(x));
+    if (shown == x || !looksexact) return text;
+    for (int p = digits + 1; p < 17; ++p) {
+        const std::string longer = withprecision(x, p);
+        if (std::strtod(longer.c_str(), nullptr) == x) return longer;
+    }
+    return withprecision(x, 17);
 }
 
 namespace korvel {
@@ -97,9 +133,10 @@ namespace {
 
 const double unlimited = std::numeric_limits<double>::infinity();
 
-// The number after key in a "key: value [kB]" file such as /proc/meminfo, in
-// bytes; infinity when the file or the key is missing.
-double fieldbytes(const char* file, const std::string& key) {
+// The number after key in a "key value [kB]" file such as /proc/meminfo or a
+// control group's memory.stat, in bytes; missing when the file or the key is
+// missing.
+double fieldbytes(const std::string& file, const std::string& key, double missing = unlimited) {
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
@@ -107,15 +144,15 @@ double fieldbytes(const char* file, const std::string& key) {
         std::istringstream value(line.substr(key.size()));
         double x;
         std::string unit;
-        if (!(value >> x)) return unlimited;
+        if (!(value >> x)) return missing;
         value >> unit;
         return unit == "kB" ? x * 1024.0 : x;
     }
-    return unlimited;
+    return missing;
 }
 
 // The one number a file holds ("max" and missing files count as no limit).
-double filebytes(const char* file) {
+double filebytes(const std::string& file) {
     std::ifstream in(file);
     double x;
     return in >> x ? x : unlimited;
@@ -128,16 +165,123 @@ double limitleft(int resource, double used) {
     return static_cast<double>(r.rlim_cur) - used;
 }
 
-// Largest store, total and free memory of the last check of the stores that
-// passed; a std::bad_alloc after it is reported with them.
+// The files of one version of the memory controller: the limit, the usage
+// and the key of memory.stat for the file cache the kernel reclaims first.
+struct memorycontroller {
+    const char* mount;  // below the root, without the group's path
+    const char *limit, *usage, *inactive;
+};
+const memorycontroller cgroupv2 = {"/sys/fs/cgroup", "memory.max", "memory.current",
+                                   "inactive_file "};
+const memorycontroller cgroupv1 = {"/sys/fs/cgroup/memory", "memory.limit_in_bytes",
+                                   "memory.usage_in_bytes", "total_inactive_file "};
+
+// The limit less the usage of the group in folder dir (the inactive file
+// cache counts as free: the kernel reclaims it before it refuses memory).
+double groupleft(const std::string& dir, const memorycontroller& c) {
+    const double limit = filebytes(dir + "/" + c.limit);
+    if (limit == unlimited) return unlimited;
+    const double usage = filebytes(dir + "/" + c.usage);
+    if (usage == unlimited) return unlimited;
+    return limit - usage + fieldbytes(dir + "/memory.stat", c.inactive, 0.0);
+}
+
+// The components of a group's path as /proc/self/cgroup names it ("/a/b"
+// gives a, b); empty for the root.  An odd path (not absolute, an empty, "."
+// or ".." component, a control character, too long or too deep) gives false:
+// no file is read for it.
+bool grouppath(const std::string& path, std::vector<std::string>& parts) {
+    const std::size_t maxlength = 4096, maxdepth = 64;
+    parts.clear();
+    if (path.empty() || path[0] != '/' || path.size() > maxlength) return false;
+    if (path == "/") return true;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || parts.size() == maxdepth) return false;
+        for (unsigned char c : part)
+            if (c < 0x20 || c == 0x7f) return false;
+        parts.push_back(part);
+        start = end + 1;
+    }
+    return true;
+}
+
+// The least that the group at path and every group above it up to the root
+// of controller c leave.
+double hierarchyleft(const std::string& root, const std::string& path,
+                     const memorycontroller& c) {
+    std::vector<std::string> parts;
+    if (!grouppath(path, parts)) parts.clear();
+    std::string dir = root + c.mount;
+    double left = groupleft(dir, c);
+    for (const std::string& part : parts) {
+        dir += "/" + part;
+        left = std::min(left, groupleft(dir, c));
+    }
+    return left;
+}
+
+// Whether the controllers of a /proc/self/cgroup line ("memory", "cpu,memory")
+// hold the memory controller.
+bool hasmemory(const std::string& controllers) {
+    std::istringstream list(controllers);
+    std::string name;
+    while (std::getline(list, name, ','))
+        if (name == "memory") return true;
+    return false;
+}
+
+// Largest store, total and free memory of the largest check of the stores
+// that passed during the call, and the store whose allocation failed; a
+// std::bad_alloc is reported with them.
 struct storecheck {
     std::string who, store;
     double rows = NA_REAL, cols = NA_REAL, bytes = NA_REAL, total = NA_REAL,
            available = NA_REAL;
 };
-storecheck lastcheck;
+storecheck largestcheck;
+storecheck failedstore;
+
+// Below this many bytes a check of stores reads no memory figures: it could
+// only refuse when the process is out of memory anyway, and the draws of a
+// sweep are checked this way.
+const double smallstores = 1048576.0;
+
+std::string storetext(const storesize& s) {
+    return "the store of " + std::string(s.store) + " needs " +
+           bytes(s.rows * s.cols * sizeof(double)) + " bytes (" + bytes(s.rows) + " x " +
+           bytes(s.cols) + " doubles)";
+}
 
 }  // namespace
+
+double cgroupmemory(const std::string& root) {
+    double left = unlimited;
+    bool v1 = false, v2 = false;
+    std::ifstream in(root + "/proc/self/cgroup");
+    std::string line;
+    // "hierarchy:controllers:path"; the path may hold colons.  Version 2 has
+    // one line "0::path".
+    for (int lines = 0; lines < 256 && std::getline(in, line); ++lines) {
+        const std::size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const std::string hierarchy = line.substr(0, a), controllers = line.substr(a + 1, b - a - 1),
+                          path = line.substr(b + 1);
+        if (hierarchy == "0" && controllers.empty() && !v2) {
+            v2 = true;
+            left = std::min(left, hierarchyleft(root, path, cgroupv2));
+        } else if (hasmemory(controllers) && !v1) {
+            v1 = true;
+            left = std::min(left, hierarchyleft(root, path, cgroupv1));
+        }
+    }
+    // Without a line of its own the root of each version still counts.
+    if (!v2) left = std::min(left, hierarchyleft(root, "/", cgroupv2));
+    if (!v1) left = std::min(left, hierarchyleft(root, "/", cgroupv1));
+    return left;
+}
 
 double availablememory() {
     double free = fieldbytes("/proc/meminfo", "MemAvailable:");
@@ -146,45 +290,58 @@ double availablememory() {
                static_cast<double>(sysconf(_SC_PAGE_SIZE));
     free = std::min(free, limitleft(RLIMIT_AS, fieldbytes("/proc/self/status", "VmSize:")));
     free = std::min(free, limitleft(RLIMIT_DATA, fieldbytes("/proc/self/status", "VmData:")));
-    // The memory controller of the process's group (version 2, then 1).
-    free = std::min(free, filebytes("/sys/fs/cgroup/memory.max") -
-                              filebytes("/sys/fs/cgroup/memory.current"));
-    free = std::min(free, filebytes("/sys/fs/cgroup/memory/memory.limit_in_bytes") -
-                              filebytes("/sys/fs/cgroup/memory/memory.usage_in_bytes"));
+    free = std::min(free, cgroupmemory(""));
     return std::max(free, 0.0);
 }
 
-void checkstores(std::initializer_list<storesize> stores, const std::string& who) {
-    double total = 0.0, largest = -1.0;
-    const storesize* big = nullptr;
-    for (const storesize& s : stores) {
-        const double b = s.rows * s.cols * sizeof(double);
-        total += b;
-        if (b > largest) {
-            largest = b;
-            big = &s;
-        }
-    }
-    if (big == nullptr) return;
+void checkstores(const std::vector<storesize>& stores, const std::string& who) {
+    double total = 0.0;
+    for (const storesize& s : stores) total += s.rows * s.cols * sizeof(double);
+    if (stores.empty() || !(total >= smallstores)) return;
+    // The stores by size, the largest first (the first given among equals).
+    std::vector<const storesize*> order;
+    for (const storesize& s : stores) order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(), [](const storesize* a, const storesize* b) {
+        return a->rows * a->cols > b->rows * b->cols;
+    });
+    const storesize& big = *order[0];
     const double memory = availablememory();
-    const std::string need = who + ": the store of " + big->store + " needs " + bytes(largest) +
-                             " bytes (" + bytes(big->rows) + " x " + bytes(big->cols) +
-                             " doubles); the stores of the run need " + bytes(total) + " bytes";
-    if (total > memory)
-        throw std::invalid_argument(need + ", more than the " + bytes(memory) +
-                                    " bytes of memory available");
-    lastcheck = storecheck{who, big->store, big->rows, big->cols, largest, total, memory};
+    if (total > memory) {
+        std::string next;
+        for (std::size_t i = 1; i < order.size() && i < 3; ++i)
+            if (order[i]->rows * order[i]->cols > 0) next += (i == 1 ? "" : ", ") + storetext(*order[i]);
+        throw std::invalid_argument(who + ": " + storetext(big) + "; the stores of the run need " +
+                                    bytes(total) + " bytes, more than the " + bytes(memory) +
+                                    " bytes of memory available" +
+                                    (next.empty() ? "" : "; next largest: " + next));
+    }
+    if (!(total <= largestcheck.total))
+        largestcheck = storecheck{who,  big.store, big.rows, big.cols,
+                                  big.rows * big.cols * sizeof(double), total, memory};
 }
 
-void forgetstores() { lastcheck = storecheck(); }
+void storefailed(const storesize& store) {
+    if (failedstore.store.empty())
+        failedstore = storecheck{"", store.store, store.rows, store.cols,
+                                 store.rows * store.cols * sizeof(double), NA_REAL, NA_REAL};
+}
+
+void forgetstores() {
+    largestcheck = storecheck();
+    failedstore = storecheck();
+}
 
 std::string outofmemory(const std::string& routine) {
-    const storecheck& c = lastcheck;
-    if (c.store.empty()) return routine + ": out of memory (std::bad_alloc)";
-    return routine + ": out of memory (std::bad_alloc) after " + c.who + " checked its stores: " +
-           "the store of " + c.store + " needs " + bytes(c.bytes) + " bytes (" + bytes(c.rows) +
-           " x " + bytes(c.cols) + " doubles), the stores of the run " + bytes(c.total) +
-           " bytes, of " + bytes(c.available) + " bytes then available";
+    const storecheck &c = largestcheck, &f = failedstore;
+    std::string text = routine + ": out of memory (std::bad_alloc)";
+    if (!f.store.empty())
+        text += " making the store of " + f.store + " (" + bytes(f.bytes) + " bytes, " +
+                bytes(f.rows) + " x " + bytes(f.cols) + " doubles)";
+    if (c.store.empty()) return text;
+    return text + (f.store.empty() ? " outside the stores " : "; ") + c.who +
+           " checked: the stores of the run need " + bytes(c.total) + " bytes (the largest, " +
+           storetext({c.store.c_str(), c.rows, c.cols}) + "), of " + bytes(c.available) +
+           " bytes then available";
 }
 
 namespace {

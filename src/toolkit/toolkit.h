@@ -10,7 +10,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Routines (declared below by topic).
@@ -262,7 +264,11 @@ void maximize_(contributionfunction f, arma::Col<double>& a, arma::Mat<double>& 
 // --- Run guards (runguards.cpp) --------------------------------------------
 namespace toolkit {
 // A value as messages show it: "NA", "NaN", "Inf", "-Inf" or its digits (at
-// most digits significant ones; 15 show 2147483648 and 6.5 as given).
+// most digits significant ones; 15 show 2147483648 and 6.5 as given).  A
+// value that those digits would show as another, exact-looking number (fewer
+// digits than asked, or a whole number for one that is not whole) gets the
+// shortest form that reads back as it, up to 17 digits: "4.999999999999999"
+// for 5 - 1e-15, "0.30000000000000004" for 0.1 + 0.2, "-1e-300".
 std::string describe(double x, int digits = 6);
 }  // namespace toolkit
 // Checks that every request from R passes where it enters, and the interrupt
@@ -294,27 +300,51 @@ void checkshape(double x, const std::string& what, const std::string& from,
 
 // A store of rows x cols doubles about to be allocated.
 struct storesize {
-    const char* store;
-    double rows, cols;
+    const char* store = nullptr;
+    double rows = NA_REAL, cols = NA_REAL;
 };
 // Refuse stores that together (or one alone) exceed the memory available
 // before any is allocated: "who: the store of <store> needs <bytes> bytes
 // (<rows> x <cols> doubles); the stores of the run need <total> bytes, more
-// than the <memory> bytes of memory available".  A check that passes is kept
-// for outofmemory.
-void checkstores(std::initializer_list<storesize> stores, const std::string& who);
+// than the <memory> bytes of memory available; next largest: the store of
+// ..." (the two next largest stores).  Stores of less than 1 MB together are
+// not compared (no memory figures are read for them).  The largest check
+// that passes during a call is kept for outofmemory.
+void checkstores(const std::vector<storesize>& stores, const std::string& who);
 // Bytes the process can still allocate: the machine's available memory,
 // less where the process's address-space or data limit or its memory
-// control group leaves less.
+// control groups (cgroupmemory) leave less.
 double availablememory();
-// The message of a std::bad_alloc in the call of routine, naming the largest
-// store and the sizes of the last check of stores that passed during the
-// call: "routine: out of memory (std::bad_alloc) after <who> checked its
-// stores: the store of <store> needs <bytes> bytes (<rows> x <cols>
-// doubles), the stores of the run <total> bytes, of <memory> bytes then
-// available"; without such a check "routine: out of memory (std::bad_alloc)".
+// Bytes the memory controllers of the process's control groups leave: for
+// the group that root/proc/self/cgroup names (version 2 under
+// root/sys/fs/cgroup, version 1 under root/sys/fs/cgroup/memory) and every
+// group above it up to the root, its limit less its usage, plus the
+// inactive file cache of its memory.stat (reclaimed before memory is
+// refused); the least of these, infinity when no group sets a limit.  A path
+// that is not absolute or holds an empty, "." or ".." component is not
+// followed (the roots still count).  root is "" for the running system.
+double cgroupmemory(const std::string& root);
+// make(), the allocation of store; a std::bad_alloc in it is kept as the
+// store that failed (for outofmemory) and passed on.
+void storefailed(const storesize& store);
+template <class F>
+auto makestore(const storesize& store, F make) -> decltype(make()) {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        storefailed(store);
+        throw;
+    }
+}
+// The message of a std::bad_alloc in the call of routine: "routine: out of
+// memory (std::bad_alloc)", then " making the store of <store> (<bytes>
+// bytes, <rows> x <cols> doubles)" when a store made by makestore failed,
+// then "; " (or " outside the stores ") "<who> checked: the stores of
+// the run need <total> bytes (the largest, the store of ...), of <memory>
+// bytes then available" for the largest check of stores that passed during
+// the call.
 std::string outofmemory(const std::string& routine);
-// Forgets the last check of stores (at the start of a call).
+// Forgets the checks of stores and the failed store (at the start of a call).
 void forgetstores();
 
 // R's interrupt, polled between sweeps: at most every 0.1 s it asks R

@@ -39,6 +39,17 @@ test_that("summaryout refuses other shapes and types with R errors", {
   expect_error(.Call("_korvel_summaryout", rnorm(10)), "Not a matrix.", fixed = TRUE)
   expect_error(.Call("_korvel_summaryout", matrix(letters[1:12], 2, 6)),
                "Not compatible with requested type: [type=character; target=double].", fixed = TRUE)
+  # Types R's coercion would turn into other numbers without a word.
+  m <- replications()
+  refused <- list(
+    list(x = m + 1i, msg = "summaryout: x must be a numeric matrix, got a complex matrix"),
+    list(x = matrix(as.raw(1:60), 10, 6), msg = "summaryout: x must be a numeric matrix, got a raw matrix"),
+    list(x = structure(factor(1:60), dim = c(10L, 6L)), msg = "summaryout: x must be a numeric matrix, got a factor"),
+    list(x = factor(1:6), msg = "summaryout: x must be a numeric matrix, got a factor"),
+    list(x = list(1), msg = "summaryout: x: Not compatible with requested type: [type=list; target=double]."),
+    list(x = 1:6, msg = "summaryout: x: Not a matrix."))
+  for (case in refused)
+    expect_error(.Call("_korvel_summaryout", case$x), case$msg, fixed = TRUE)
   err <- tryCatch(.Call("_korvel_summaryout", rnorm(10)), error = identity)
   expect_s3_class(err, "C++Error")
   # R keeps running and the routine still works.
@@ -78,7 +89,23 @@ test_that("rndgnew refuses bad arguments with R errors and R keeps running", {
     list(args = list(-1, 3, 2.5), msg = "rndgnew: the row count nr must not be negative, got -1"),
     list(args = list(2, -3.5, 2.5), msg = "rndgnew: the column count nc must not be negative, got -3.5"),
     list(args = list(2, 3, list(1)), msg = "Not compatible with requested type: [type=list; target=double]."),
-    list(args = list(1e6, 1e6, 2.5), msg = "bytes of memory available")
+    list(args = list(1e6, 1e6, 2.5), msg = "bytes of memory available"),
+    # Values R's coercion would change without a word, and lengths other
+    # than one, named with the argument.
+    list(args = list(factor("5"), 3, 2.5), msg = "rndgnew: the row count nr must be a single number, got a factor"),
+    list(args = list(2 + 3i, 3, 2.5), msg = "rndgnew: the row count nr must be a single number, got a complex vector"),
+    list(args = list(2, as.raw(3), 2.5), msg = "rndgnew: the column count nc must be a single number, got a raw vector"),
+    list(args = list(2, 3, factor("2.5")), msg = "rndgnew: the shape must be a single number, got a factor"),
+    list(args = list(c(2, 100), 3, 2.5), msg = "rndgnew: the row count nr: Expecting a single value: [extent=2]."),
+    list(args = list(2, numeric(0), 2.5), msg = "rndgnew: the column count nc: Expecting a single value: [extent=0]."),
+    list(args = list(2, 3, c(2.5, 1)), msg = "rndgnew: the shape: Expecting a single value: [extent=2]."),
+    list(args = list(2, 3, list(1)), msg = "rndgnew: the shape: Not compatible with requested type: [type=list; target=double]."),
+    # Values printed so that the fault shows.
+    list(args = list(2, 3, -1e-300), msg = "rndgnew: the shape must be finite and non-negative, got -1e-300"),
+    list(args = list(2, 3, NaN), msg = "rndgnew: the shape must be finite and non-negative, got NaN"),
+    list(args = list(2, 3, -Inf), msg = "rndgnew: the shape must be finite and non-negative, got -Inf"),
+    list(args = list(-1e-300 - 1, 3, 2.5), msg = "rndgnew: the row count nr must not be negative, got -1"),
+    list(args = list(2, -Inf, 2.5), msg = "rndgnew: the column count nc must be a finite number in the int range, got -Inf")
   )
   for (case in cases) {
     expect_error(do.call(.Call, c("_korvel_rndgnew", case$args)), case$msg, fixed = TRUE)

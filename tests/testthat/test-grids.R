@@ -112,11 +112,78 @@ test_that("degenerate requests are refused with the setting and its value", {
     list(covariates(W = cbind(w, 0), nknots = c(6L, 4L), quantflag = c(0L, 0L)),
          "column 2 of W is zero"),
     list(covariates(W = cbind(w, rep(1:2, 100)), nknots = c(6L, 6L), quantflag = c(0L, 1L)),
-         "knots of column 2 of W (6) are fewer than 4 or not strictly increasing"))
+         "knots of column 2 of W (6) are fewer than 4 or not strictly increasing"),
+    # covariates the segments' splines or the covariates before them hold
+    list(covariates(W0 = cbind(as.numeric(dat$z >= 0))),
+         "column 1 of W0 is a linear combination of the spline of segment 1 (a function of z"),
+    list(covariates(W0 = cbind(w, 1)),
+         "column 2 of W0 is a linear combination of the splines of segments 0 and 1"),
+    list(covariates(W0 = cbind(w, pmax(dat$z, 0))),
+         "column 2 of W0 is a linear combination of the spline of segment 1"),
+    list(covariates(W = cbind(w, w), nknots = c(3L, 3L), quantflag = c(0L, 0L)),
+         "column 2 of W is a linear combination of column 1 of W (a copy or multiple of it"),
+    list(covariates(W0 = cbind(w), W = cbind(2 * w), nknots = 4L, quantflag = 0L),
+         "column 1 of W is a linear combination of column 1 of W0 (a copy or multiple of it"),
+    list(covariates(W = cbind(w, dat$z), nknots = c(3L, 6L), quantflag = c(0L, 1L)),
+         paste("the spline of column 2 of W (nknots = 6) holds a combination of its columns that",
+               "is a linear combination of the splines of segments 0 and 1")),
+    # cut-offs that leave a segment without observations
+    list(rdd_args(dat, tau = -2), "the cut-off tau[1] = -2 lies at or below every value of z"),
+    list(covariates(W0 = cbind(w), tau = 1.5), "the cut-off tau[1] = 1.5 lies above every value of z"),
+    list(rdd_args(dat, tau = c(0.2, 0.2000001), nseg = 3),
+         "no value of z lies between the cut-offs tau[1] = 0.2 and tau[2] = 0.2000001"),
+    list(rdd_args(dat, tau = c(-0.5, 1)), "so segment 2 (z >= 1) holds no observation; z ranges from"))
   for (case in cases) {
     msg <- tryCatch({ grid_fit(case[[1]]); "returned" }, error = conditionMessage)
     expect(grepl(case[[2]], msg, fixed = TRUE), paste0("expected '", case[[2]], "', got: ", msg))
     expect_false(grepl("chol()|inv()|matrix is singular", msg))
+  }
+})
+
+test_that("covariates the splines do not hold run", {
+  dat <- rdd_data(200)
+  set.seed(4)
+  w <- rnorm(200)
+  u <- runif(200)
+  # prior values: 2 per segment, 1 per W0 column, 1 or 2 per W column
+  cases <- list(
+    list(W0 = cbind(w, rnorm(200)), beta0 = rep(0, 6), blocks = 3),
+    list(W0 = cbind(dat$z^2), beta0 = rep(0, 5), blocks = 3),
+    list(W = cbind(u, w), nknots = c(6L, 2L), quantflag = c(0L, 0L), beta0 = rep(0, 7), blocks = 4),
+    list(W0 = cbind(w), W = cbind(u), nknots = 8L, quantflag = 1L, beta0 = rep(0, 7), blocks = 4))
+  for (case in cases) {
+    blocks <- case$blocks
+    case$blocks <- NULL
+    args <- do.call(rdd_args, c(list(dat), case, list(lamsd = rep(10, blocks),
+                                                      lamc = rep(1, blocks), n0 = 10L, m = 25L)))
+    expect_finite_fit(grid_fit(args), paste(names(case), collapse = " "))
+  }
+})
+
+# The Lee design (z = 2 Beta(2, 4) - 1, cut-off 0, effect 0.04) with z
+# rounded to a grid.
+lee_design <- function(n, grid) {
+  set.seed(5)
+  z <- 2 * rbeta(n, 2, 4) - 1
+  m <- ifelse(z < 0, 0.48 + 1.27 * z + 7.18 * z^2 + 20.21 * z^3 + 21.54 * z^4 + 7.33 * z^5,
+              0.52 + 0.84 * z - 3.00 * z^2 + 7.99 * z^3 - 9.01 * z^4 + 3.56 * z^5)
+  list(z = round(z / grid) * grid, y = m + rnorm(n, 0, 0.1295))
+}
+
+test_that("a running variable on a coarse grid is refused at every n, a fine grid runs", {
+  # as many distinct values as knots or fewer: the spline interpolates the
+  # means of y at them, and the limits at the cut-off follow from the knots
+  for (n in c(500, 5000)) for (grid in c(0.5, 0.2)) {
+    msg <- tryCatch({ grid_fit(grid_args(lee_design(n, grid))); "returned" },
+                    error = conditionMessage)
+    expect_match(msg, paste("the observations of segment [01] take [0-9] distinct values of z",
+                            ".*no more than the [0-9] knots .*: give segment [01] fewer knots:",
+                            "lower mz \\(6\\) or mzdel \\(3\\)"), info = paste(n, grid))
+  }
+  d <- grid_designs$normal()
+  for (grid in c(0.1, 1, 10)) {
+    expect_finite_fit(grid_fit(grid_args(list(z = round(d$z / grid) * grid, y = d$y))),
+                      paste("z rounded to", grid))
   }
 })
 

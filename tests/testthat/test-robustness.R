@@ -113,6 +113,13 @@ test_that("malformed requests give R errors naming the argument and R keeps runn
     "  list(list(m = -2^31 - 1), '^m must be a whole number in the int range, got -2147483649'),",
     "  list(list(W = W1, nknots = 6.5, quantflag = 1L), '^nknots must be a whole number in the int range, got 6.5'),",
     "  list(list(W = W1, nknots = 6L, quantflag = 0.5), '^quantflag must be a whole number in the int range, got 0.5'),",
+    # A value next to a whole number is printed with the digits that tell
+    # it apart.
+    "  list(list(n0 = 5 - 1e-15), '^n0 must be a whole number in the int range, got 4.999999999999999$'),",
+    "  list(list(m = 100 + 1e-12), '^m must be a whole number in the int range, got 100.000000000001$'),",
+    "  list(list(quant = -1e-300), '^quant must be a whole number in the int range, got -1e-300$'),",
+    "  list(list(mz = c(4, 4 + 1e-14)), '^mz must hold whole numbers in the int range: element 2 is 4.00000000000001$'),",
+    "  list(list(distribution = 't', nuval = -Inf), '^nuval must be finite, got -Inf$'),",
     # Messages that name the argument and the value.
     "  list(list(n0 = -1L), '^the burn-in length n0 must not be negative, got -1'),",
     "  list(list(n0 = NA), '^the burn-in length n0 must be a whole number, got NA'),",
@@ -201,27 +208,67 @@ test_that("summaryout gives R's mean and sd of a column with an infinite value i
   expect_true(is.nan(mean(x[, 4])))
 })
 
-test_that("a request beyond the memory left under an address-space limit is refused before the run", {
-  # The child runs under a limit of 4 GB of address space; the runs' stores
-  # would need 9 to 18 GB, less than the machine's memory.  Before, the guard
-  # compared with the machine's memory, and the runs ended in a bare
-  # std::bad_alloc.
+test_that("a request beyond the memory left under an address-space limit is refused before any work", {
+  # The child runs under a limit of 4 GB of address space.  The draw stores
+  # alone need 9 to 18 GB in the first two requests; in the next two they fit
+  # but the copies the result list makes do not (before, these ran for a
+  # minute and more and ended in a bad_alloc or in R's "cannot allocate");
+  # the design of 2e7 observations does not fit, which nothing checked.  A
+  # request that fits still runs.
   skip_if(grepl("asan", Sys.getenv("LD_PRELOAD")),
           "AddressSanitizer's shadow memory does not fit a 4 GB address space")
   out <- run_child(c(
     "dat <- rdd_data(n = 120)",
-    "for (case in list(list(distribution = 't', m = 1e8L), list(m = 5e7L, hetero = TRUE))) {",
-    "  res <- tryCatch({ rdd_call(do.call(rdd_args, c(list(dat), case))); 'returned' },",
-    "                  error = conditionMessage)",
-    "  cat('RESULT', res, '\\n')",
+    "big <- rdd_data(n = 2e7)",
+    "cases <- list(list(dat, distribution = 't', m = 1e8L), list(dat, m = 5e7L, hetero = TRUE),",
+    "              list(dat, m = 8e6L), list(dat, m = 5e6L, hetero = TRUE, distribution = 't'),",
+    "              list(big), list(dat, m = 20000L))",
+    "for (case in cases) {",
+    "  out <- capture.output(res <- tryCatch({ rdd_call(do.call(rdd_args, case)); 'returned' },",
+    "                                         error = conditionMessage))",
+    "  cat('RESULT', if (res == 'returned' || length(out) == 0) 'UPFRONT' else 'LATE', res, '\\n')",
     "}",
     "res <- tryCatch(.Call('_korvel_rndgnew', 50000, 40000, 2.5), error = conditionMessage)",
     "cat('RESULT', res, '\\n')",
     "cat('SURVIVED\\n')"), stderr = TRUE, ulimit = 4000000)
   expect_match(tail(out, 1), "^SURVIVED")
   results <- grep("^RESULT", out, value = TRUE)
-  expect_length(results, 3)
+  expect_length(results, 7)
+  expect_match(results[1:5], "^RESULT UPFRONT korvelvdxlam0: the store of ")
+  expect_match(results[1:5], "bytes \\(.* doubles\\); the stores of the run need .* bytes, more than the .* bytes of memory available; next largest: the store of ")
   expect_match(results[1:2], "the store of beta draws needs .* bytes .*memory available")
-  expect_match(results[3], "rndgnew: the store of draws needs 1.6e\\+10 bytes .*memory available")
-  expect_false(any(grepl("bad_alloc", out)))
+  # which stage is the first not to fit depends on the address space the
+  # child has used already (libraries, thread stacks)
+  expect_match(results[3:4], "the store of (beta draws|eight working copies of the beta draws in coda's effectiveSize) needs")
+  expect_match(results[5], "the store of the spline design Bz needs 1.92e\\+09 bytes \\(2e\\+07 x 12 doubles\\)")
+  expect_match(results[6], "^RESULT UPFRONT returned")
+  expect_match(results[7], "rndgnew: the store of draws needs 1.6e\\+10 bytes .*memory available")
+  expect_false(any(grepl("bad_alloc|cannot allocate", out)))
+})
+
+test_that("R's functions are found in their namespaces whatever the global environment holds", {
+  # Before, every estimation failed with "Cannot convert object to an
+  # environment" when the user had an as.environment of their own or had
+  # detached stats.  The results stay bit-identical.
+  out <- run_child(c(
+    "dat <- rdd_data(n = 120)",
+    "fit <- function(...) { set.seed(4); capture.output(f <- rdd_call(rdd_args(dat, ...))); f }",
+    "cases <- list(list(), list(distribution = 't'), list(hetero = TRUE, distribution = 'dpm'))",
+    "plain <- lapply(cases, function(case) do.call(fit, case))",
+    "set.seed(2); g <- .Call('_korvel_rndgnew', 3, 6, 2.5); s <- .Call('_korvel_summaryout', g)",
+    "as.environment <- function(...) stop('the user\\'s as.environment')",
+    "getNamespace <- function(...) stop('the user\\'s getNamespace')",
+    "quantile <- effectiveSize <- mcmc <- function(...) stop('the user\\'s')",
+    "detach('package:stats')",
+    "for (i in seq_along(cases)) {",
+    "  res <- tryCatch(do.call(fit, cases[[i]]), error = conditionMessage)",
+    "  cat('SAME', i, identical(res, plain[[i]]), if (is.character(res)) res, '\\n')",
+    "}",
+    "set.seed(2); cat('SAME rndgnew', identical(.Call('_korvel_rndgnew', 3, 6, 2.5), g), '\\n')",
+    "cat('SAME summaryout', identical(.Call('_korvel_summaryout', g), s), '\\n')",
+    "cat('SURVIVED\\n')"), stderr = TRUE)
+  expect_match(tail(out, 1), "^SURVIVED")
+  same <- grep("^SAME", out, value = TRUE)
+  expect_length(same, 5)
+  expect_match(same, "^SAME \\S+ TRUE $")
 })

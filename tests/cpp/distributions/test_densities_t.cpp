@@ -1,4 +1,5 @@
 #include "densities_check.h"
+#include <cfloat>
 
 using dcheck::contains;
 using dcheck::error_of;
@@ -121,4 +122,53 @@ TEST(DensitiesT, MultivariateComponents) {
         EXPECT_NEAR(got(j), pdfmvt1_(y, mu, lam(j) * P3, nu(j)), 1e-13);
     EXPECT_TRUE(contains(error_of([&] { pdfmvt2_(y, mu, P3, lam, nu.head(2)); }),
                          "element-wise division"));
+}
+
+// The large-nu forms take over at tdist::largedf: there the direct formula,
+// still accurate, and the asymptotic series agree; just below it the direct
+// formula is used as before.
+TEST(DensitiesT, LargeDegreesOfFreedomFormsAgreeAtTheSwitch) {
+    const double v = tdist::largedf, below = std::nextafter(v, 0.0);
+    const auto ratio = [](double x) { return lngamma_((1 + x) * 0.5) - lngamma_(0.5 * x); };
+    const auto lnconst = [&](double x) { return ratio(x) - std::log(x * M_PI) * 0.5; };
+    EXPECT_NEAR(tdist::halfgammaratio(v) / ratio(v), 1.0, 1e-12);
+    EXPECT_NEAR(tdist::lnconst(v) / lnconst(v), 1.0, 1e-12);
+    EXPECT_EQ(tdist::halfgammaratio(below), ratio(below));
+    EXPECT_EQ(tdist::lnconst(below), lnconst(below));
+    const double x = 1.7, mu = 0.2, s2 = 0.8;
+    EXPECT_NEAR(pdft1_(x, mu, s2, v) / pdft1_(x, mu, s2, below), 1.0, 1e-12);
+}
+
+// For large nu, log t = log N(x; mu, s2) + (q^2 - 2q - 1)/(4 nu) + O(q^3/nu^2),
+// q = (x - mu)^2/s2; the direct formula lost up to 1e-4 at nu = 1e12 and gave
+// NaN at the largest double.
+TEST(DensitiesT, LargeDegreesOfFreedomApproachTheNormal) {
+    const double mu = 0.4;
+    for (double nu : {1e10, 1e12, 1e13, 1e15, 1e16, 1e20, 1e100, 1e300, DBL_MAX})
+        for (double s2 : {0.04, 1.0, 25.0})
+            for (double z : {0.0, 0.3, -2.0, 25.0}) {
+                const double x = mu + z * std::sqrt(s2), q = z * z;
+                const double want = -0.5 * std::log(2 * M_PI * s2) - 0.5 * q +
+                                    (q * q - 2 * q - 1) / (4 * nu);
+                const std::string info = "nu " + std::to_string(nu) + ", s2 " +
+                                         std::to_string(s2) + ", z " + std::to_string(z);
+                EXPECT_NEAR(pdft1_(x, mu, s2, nu), want, 1e-11 * (1 + q)) << info;
+                EXPECT_NEAR(pdfmvt1_(x, mu, 1 / s2, nu), want, 1e-11 * (1 + q)) << info;
+            }
+}
+
+TEST(DensitiesT, LargeDegreesOfFreedomColumnFormsEqualTheScalarForm) {
+    const arma::vec x = {-40, -2, 0, 0.5, 3, 100}, mu = {0, 1, -1, 0.5, 2, -3};
+    const arma::vec s2v = {1, 0.5, 2, 4, 9, 0.01};
+    const double s2 = 2.25;
+    for (double nu : {tdist::largedf, 1e14, 1e300, DBL_MAX}) {
+        arma::vec want(x.n_elem), wants(x.n_elem);
+        for (arma::uword i = 0; i < x.n_elem; ++i) {
+            want(i) = pdft1_(x(i), mu(i), s2, nu);
+            wants(i) = pdft1_(x(i), mu(i), s2v(i), nu);
+        }
+        ASSERT_TRUE(want.is_finite());
+        expect_same(pdft1_(x, mu, s2, nu), want, "column pdft1_");
+        expect_close(pdft1vvv_(x, mu, s2v, nu), wants, 1e-14, "pdft1vvv_");
+    }
 }

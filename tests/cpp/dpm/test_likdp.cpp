@@ -157,6 +157,22 @@ TEST(DpmLikdp, LargeConcentrationGivesTheBaseDensities) {
     for (double v : est) EXPECT_NEAR(v, base, 1e-8);
 }
 
+// As nu grows, the base measure Gamma(nu/2, rate nu/2) becomes a point mass
+// at 1 and every predictive the normal of variance s2: each ordering gives
+// the normal log-likelihood, whatever the allocation (before, the log-gamma
+// differences of the predictives lost accuracy from nu = 1e12 on).
+TEST(DpmLikdp, LargeNuGivesTheNormalLogLikelihood) {
+    const Sample d = tiny_sample();
+    rh::assign("y", d.y);
+    rh::assign("m", d.m);
+    const double normal = rh::num("sum(dnorm(y, m, sqrt(0.5), log = TRUE))");
+    for (double nu : {1e12, 1e14, 1e16, 1e100, 1e300}) {
+        rh::set_seed(2);
+        const arma::rowvec est = likdp3_(d.y, d.m, 0.5, 1.5, nu, 3);
+        for (double v : est) EXPECT_NEAR(v, normal, 1e-8) << nu;
+    }
+}
+
 TEST(DpmLikdp, RefusesBadSizes) {
     const arma::vec y{1.0, 2.0}, m{0.0, 0.0};
     EXPECT_EQ(likdp3_(y, m, 1.0, 1.0, 4.0, 0).n_elem, 0u);

@@ -129,6 +129,10 @@ TEST(McmcFrame, TVarianceAndNu) {
         EXPECT_TRUE(v.is_finite() == false && arma::all(arma::vectorise(v) > 0.0)) << nu;
         EXPECT_EQ(v(1, 1), std::numeric_limits<double>::infinity());
     }
+    // tau2 nu would overflow: the variance stays tau2 nu/(nu - 2), here tau2.
+    const double top = std::numeric_limits<double>::max();
+    EXPECT_TRUE(arma::approx_equal(sampling::tvariance(tau2, top), tau2, "reldiff", 1e-15));
+    EXPECT_TRUE(arma::approx_equal(sampling::tvariance(tau2, 1e300), tau2, "reldiff", 1e-15));
     for (double nu : {0.0, -1.0, NA_REAL, R_PosInf})
         EXPECT_THROW(sampling::checknu(nu, "test"), std::invalid_argument) << nu;
     EXPECT_NO_THROW(sampling::checknu(0.5, "test"));

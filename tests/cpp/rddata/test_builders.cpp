@@ -6,6 +6,7 @@
 #include "rddata/rddata.h"
 #include "splines/splines.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -501,4 +502,59 @@ TEST(RddataBuilder, DegenerateRequestsNameTheSetting) {
         none.mz = {mz, mz};
         EXPECT_NO_THROW(build(none)) << "mz " << mz;
     }
+}
+
+// The rank test of the designs: a column is new when its part outside the
+// span of the columns before it exceeds a 1e-7th of its length, whatever the
+// columns' scales and however the rows are fed.
+TEST(RddataDesignRank, NewPartAgainstTheColumnsBefore) {
+    rh::set_seed(8);
+    const arma::vec a = rh::vec("rnorm(300)"), b = rh::vec("rnorm(300)"), e = rh::vec("rnorm(300)");
+    const arma::vec noise = e / arma::norm(e) * arma::norm(a);
+    const struct {
+        const char* label;
+        arma::vec last;
+        bool inspan;
+    } cases[] = {{"a copy", a, true},
+                 {"a combination", 3 * a - 2 * b, true},
+                 {"a 1e-10 departure", a + 1e-10 * noise, true},
+                 {"a 1e-5 departure", a + 1e-5 * noise, false},
+                 {"independent", e, false}};
+    for (const auto& c : cases)
+        for (double scale : {1.0, 1e-8, 1e8})
+            for (arma::uword chunk : {300u, 7u}) {
+                const arma::mat X = arma::join_rows(scale * a, b / scale, c.last * scale);
+                rdrowfactor f(3, "X");
+                for (arma::uword r0 = 0; r0 < X.n_rows; r0 += chunk)
+                    f.add(X.rows(r0, std::min<arma::uword>(X.n_rows, r0 + chunk) - 1));
+                const std::string label =
+                    std::string(c.label) + ", scale " + std::to_string(scale) + ", chunk " +
+                    std::to_string(chunk);
+                EXPECT_FALSE(f.inspan(0) || f.inspan(1)) << label;
+                EXPECT_EQ(f.inspan(2), c.inspan) << label;
+            }
+}
+
+// A segment's observations must take more distinct values of z than its
+// spline has knots, spread so that its basis at them has full column rank.
+TEST(RddataBuilder, SegmentsNeedMoreDistinctValuesThanKnots) {
+    const rdsegmentsettings s{{0.8, 0.2}, {6, 6}, {3, 3}, {20, 20}, {10, 10}, {0, 0, 0, 0}, 0};
+    const arma::vec knots = {-1, -0.6, -0.3, 0};
+    const arma::vec four = arma::repmat(arma::vec{-1, -0.7, -0.4, -0.1}, 50, 1);
+    expectmessage([&] { rdcheckdistinctvalues(four, knots, 0, s); },
+                  "the observations of segment 0 take 4 distinct values of z (from -1 to -0.1), "
+                  "no more than the 4 knots (from -1 to 0) of its spline");
+    expectmessage([&] { rdcheckdistinctvalues(four, knots, 0, s); },
+                  "give segment 0 fewer knots: lower mz (6) or mzdel (3), raise nminfar (20) or "
+                  "nminnear (10), or change p (0.8) for segment 0");
+    const arma::vec five = arma::join_cols(four, arma::vec{-0.2});
+    EXPECT_NO_THROW(rdcheckdistinctvalues(five, knots, 0, s));
+    // many values, all in the first knot interval, where the spline is one
+    // cubic: its four ordinates and a fifth are not told apart
+    const arma::vec first = arma::linspace(-1, -0.9, 40);
+    const arma::vec fiveknots = {-1, -0.8, -0.6, -0.3, 0};
+    expectmessage([&] { rdcheckdistinctvalues(first, fiveknots, 0, s); },
+                  "the 40 distinct values of z in segment 0 (from -1 to -0.9) do not tell apart "
+                  "the ordinates of its 5 knots");
+    EXPECT_NO_THROW(rdcheckdistinctvalues(arma::linspace(-1, 0, 40), fiveknots, 0, s));
 }

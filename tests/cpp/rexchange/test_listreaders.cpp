@@ -55,6 +55,15 @@ TEST(RexchangeListReaders, FieldsInListOrder) {
               "Not compatible with requested type: [type=character; target=double].");
 }
 
+TEST(RexchangeListReaders, AValueThatIsNoListGoesThroughBasesAsList) {
+    // A user's as.list of the global environment is not the one called.
+    rh::eval("as.list <- function(x, ...) stop('the user\\'s as.list')");
+    const arma::field<arma::Col<double> > V = fieldfromvectorlist_(rh::eval("c(a = 1, b = 2)"));
+    rh::eval("rm(as.list)");
+    ASSERT_EQ(V.n_rows, 2u);
+    EXPECT_EQ(V(1, 0)(0), 2.0);
+}
+
 TEST(RexchangeListReaders, BlockDiagonalAndStackedColumn) {
     arma::mat B = blockdiagfromlist_(rh::eval("list(matrix(1:4, 2), matrix(5:7, 1))"));
     arma::mat expected = {{1, 3, 0, 0, 0}, {2, 4, 0, 0, 0}, {0, 0, 5, 6, 7}};

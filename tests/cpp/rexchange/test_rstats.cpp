@@ -90,14 +90,30 @@ TEST(RexchangeRStats, McmcObjectHasOneRowPerDraw) {
     EXPECT_TRUE(same(rh::mat("unclass(m)[, , drop = FALSE]"), X.t()));
 }
 
-TEST(RexchangeRStats, PackageThatIsNotAttached) {
-    rh::eval("detach('package:coda')");
-    const std::string envmsg = "Cannot convert object to an environment: [type=character; target=ENVSXP].";
-    EXPECT_EQ(failure([] { ineff_(arma::mat(10, 2, arma::fill::ones)); }), envmsg);
-    EXPECT_EQ(failure([] { mcmc_(arma::mat(2, 10, arma::fill::ones)); }), envmsg);
-    EXPECT_NO_THROW(quantile_(arma::vec{1, 2, 3}, arma::vec{0.5}));
-    EXPECT_EQ(failure([] { rexchange::callr("package:stats", "nosuchfunction", Rcpp::List()); }),
+TEST(RexchangeRStats, FunctionsComeFromTheNamespacesWhateverTheSearchPathHolds) {
+    const arma::mat X = rh::mat("matrix(c(1, 3, 2, 5, 4, 6, 9, 7, 8, 10), 5, 2)");
+    const arma::vec p = {0.5, 0.025, 0.975};
+    const arma::vec ineff = ineff_(X), q = quantile_(X.col(0), p);
+    const double mean = meancna_(X.col(1)), sd = sdcna_(X.col(1));
+    // The user's own functions of these names, and the packages detached.
+    rh::eval("as.environment <- function(...) stop('the user\\'s as.environment');"
+             "getNamespace <- function(...) stop('the user\\'s getNamespace');"
+             "quantile <- mean <- sd <- effectiveSize <- mcmc <- function(...) 'the user\\'s'");
+    rh::eval("detach('package:coda'); detach('package:stats')");
+    EXPECT_TRUE(same(ineff_(X), ineff, 0));
+    EXPECT_TRUE(same(quantile_(X.col(0), p), q, 0));
+    EXPECT_EQ(meancna_(X.col(1)), mean);
+    EXPECT_EQ(sdcna_(X.col(1)), sd);
+    EXPECT_EQ(mcmc_(X.t()).nrow(), 5);
+    rh::eval("suppressPackageStartupMessages({library(stats); library(coda)});"
+             "rm(as.environment, getNamespace, quantile, mean, sd, effectiveSize, mcmc)");
+}
+
+TEST(RexchangeRStats, PackagesAndFunctionsThatAreMissing) {
+    EXPECT_EQ(failure([] { rexchange::callr("nosuchpackage", "f", Rcpp::List()); }),
+              "Cannot convert object to an environment: [type=character; target=ENVSXP].");
+    EXPECT_EQ(failure([] { rexchange::callr("stats", "nosuchfunction", Rcpp::List()); }),
               "Cannot convert object to a function: [type=NULL; target=CLOSXP, SPECIALSXP, or BUILTINSXP].");
-    EXPECT_EQ(failure([] { rexchange::callr("package:base", "pi", Rcpp::List()); }),
+    EXPECT_EQ(failure([] { rexchange::callr("base", "pi", Rcpp::List()); }),
               "Cannot convert object to a function: [type=double; target=CLOSXP, SPECIALSXP, or BUILTINSXP].");
 }

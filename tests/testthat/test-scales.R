@@ -1,0 +1,115 @@
+# Scales at the edge of double precision: degrees of freedom towards infinity,
+# whose limit is the Gaussian model, and data or settings the run cannot
+# carry through, which are refused before any work.
+
+test_that("large nuval gives the log marginal likelihood of the Gaussian limit", {
+  # As nu grows, t errors of squared scale tau2 become normal errors of
+  # variance tau2, and the prior of tau2 (mean s2mean) becomes the Gaussian
+  # model's prior of the variance; the mixture's base measure Gamma(nu/2,
+  # rate nu/2) becomes a point mass at 1, so it too becomes the Gaussian
+  # model with side-specific variances.  Before, the t log-density lost
+  # accuracy from nu = 1e12 on (131.6 at 1e13, 1054.65 at 1e15, NaN at the
+  # largest double).
+  dat <- rdd_data(n = 200)
+  run <- function(...) {
+    set.seed(21)
+    out <- capture.output(fit <- rdd_call(rdd_args(dat, n0 = 100L, m = 1000L, ...)))
+    fit$logmargls
+  }
+  limit <- list(`FALSE` = run(hetero = FALSE), `TRUE` = run(hetero = TRUE))
+  paths <- list(
+    list(distribution = "t", hetero = FALSE,
+         nu = c(1e12, 1e13, 1e14, 1e15, 1e16, 1e100, 1e300, .Machine$double.xmax)),
+    list(distribution = "t", hetero = TRUE,
+         nu = c(1e12, 1e13, 1e14, 1e15, 1e16, 1e100, 1e300, .Machine$double.xmax)),
+    list(distribution = "dpm", hetero = TRUE, nu = c(1e12, 1e14, 1e16)))
+  for (path in paths) {
+    g <- limit[[as.character(path$hetero)]]
+    values <- sapply(path$nu, function(nu) {
+      lm <- run(distribution = path$distribution, hetero = path$hetero, nuval = nu)
+      info <- sprintf("%s hetero=%s nuval=%g", path$distribution, path$hetero, nu)
+      expect_true(is.finite(lm$logmarg) && is.finite(lm$nse), info = info)
+      # two estimates, each with its numerical standard error
+      expect_lt(abs(lm$logmarg - g$logmarg), 5 * sqrt(lm$nse^2 + g$nse^2) + 0.05)
+      lm$logmarg
+    })
+    # on the same stream the estimates no longer move with nu
+    expect_equal(values, rep(values[1], length(values)), tolerance = 1e-6,
+                 info = path$distribution)
+  }
+})
+
+test_that("scales the run cannot carry are refused before any work, with R's error alone", {
+  errors <- tempfile()
+  script <- child_script(c(
+    "dat <- rdd_data(n = 200)",
+    "scaled <- function(a, y = 1, z = 1, w = 1) {",
+    "  a$y <- a$y * y; a$z <- a$z * z; a$tau <- a$tau * z",
+    "  if (w != 1) { a$W0 <- cbind(rnorm(200) * w); a$beta0 <- rep(0, 5)",
+    "    a$lam0 <- a$lamsd <- rep(10, 3); a$lamc <- rep(1, 3) }",
+    "  a }",
+    "ybound <- '^y must lie within \\\\+-'",
+    "y76 <- paste0(ybound, '1e\\\\+76 .*: element [0-9]+ is ')",
+    "span <- '^the span of z \\\\(largest minus smallest value\\\\) must lie between 1e-13 and 1e\\\\+16'",
+    "low <- '^nuval \\\\(the degrees of freedom\\\\) must be at least 0.01 for Student-t errors .*, got '",
+    "sums <- '^column 1 of W0 must keep its sum of squares \\\\(in W0.W0\\\\) between 1e-300 and 1e\\\\+300'",
+    "high <- '^nuval \\\\(the degrees of freedom\\\\) must be at most 1e\\\\+16 for the mixture .*, got '",
+    "cases <- list(",
+    # scale factors, settings, then a pattern the error message must match
+    "  list(list(y = 1e100), list(), paste0(y76, '2.1805[0-9]*e\\\\+100')),",
+    "  list(list(y = 1e150), list(distribution = 't'), paste0(ybound, '7.74597e\\\\+75 ')),",
+    "  list(list(y = 1e154), list(distribution = 'dpm', hetero = TRUE), ybound),",
+    # t errors of nu near 2: the variance draws are tau2 nu/(nu - 2)
+    "  list(list(y = 1e70), list(distribution = 't', nuval = 2 + 4.4e-16), paste0(ybound, '1.49[0-9]*e\\\\+68 ')),",
+    "  list(list(y = -1e200), list(hetero = TRUE), paste0(y76, '-2.1805[0-9]*e\\\\+200')),",
+    "  list(list(z = 1e20), list(), paste0(span, '.*got 1.97731e\\\\+20')),",
+    "  list(list(z = 1e-20), list(distribution = 't', hetero = TRUE), paste0(span, '.*got 1.97731e-20')),",
+    "  list(list(w = 1e200), list(), paste0(sums, '.*got 10\\\\^402.* \\\\(its largest value is [0-9.]+e\\\\+200\\\\)')),",
+    "  list(list(w = 1e-200), list(distribution = 't'), paste0(sums, '.*got 10\\\\^-397')),",
+    "  list(list(), list(W = cbind(runif(200) * 1e200), nknots = 3L, quantflag = 1L, beta0 = rep(0, 5),",
+    "                    lamsd = rep(10, 3), lamc = rep(1, 3)), '^column 1 of W must keep its sum of squares'),",
+    # a spline column of W: its knot spacings enter the prior as those of z do
+    "  list(list(), list(W = cbind(runif(200) * 1e20), nknots = 6L, quantflag = 0L, beta0 = rep(0, 6),",
+    "                    lamsd = rep(10, 3), lamc = rep(1, 3)), '^the span of column 1 of W .*got 9.9[0-9]*e\\\\+19'),",
+    "  list(list(), list(W = cbind(runif(200) * 1e-20), nknots = 6L, quantflag = 1L, beta0 = rep(0, 6),",
+    "                    lamsd = rep(10, 3), lamc = rep(1, 3)), '^the span of column 1 of W .*got 9.9[0-9]*e-21'),",
+    "  list(list(), list(distribution = 't', nuval = 1e-300), paste0(low, '1e-300')),",
+    "  list(list(), list(distribution = 't', nuval = 1e-3, hetero = TRUE), paste0(low, '0.001')),",
+    "  list(list(), list(distribution = 'dpm', nuval = 1e-300), paste0(low, '1e-300')),",
+    "  list(list(), list(distribution = 'dpm', hetero = TRUE, nuval = 1e20), paste0(high, '1e\\\\+20')),",
+    "  list(list(), list(distribution = 'dpm', hetero = TRUE, nuval = .Machine$double.xmax), high)",
+    ")",
+    "for (i in seq_along(cases)) {",
+    "  args <- do.call(scaled, c(list(do.call(rdd_args, c(list(dat), cases[[i]][[2]]))), cases[[i]][[1]]))",
+    "  out <- capture.output(res <- tryCatch({ rdd_call(args); 'returned' }, error = conditionMessage))",
+    "  if (!grepl(cases[[i]][[3]], res)) cat('MISMATCH', i, ':', res, '\\n')",
+    "  if (length(out) > 0) cat('PRINTED', i, ':', out[1], '\\n')",
+    "}",
+    # Ordinary units and the values next to the bounds still run.
+    "for (case in list(list(y = 1e6), list(y = 1e70), list(w = 1e140), list(w = 1e-140), list(z = 1e-12), list(z = 1e15))) {",
+    "  args <- do.call(scaled, c(list(rdd_args(dat, n0 = 20L, m = 50L)), case))",
+    "  out <- capture.output(fit <- tryCatch(rdd_call(args), error = conditionMessage))",
+    "  if (is.character(fit) || !is.finite(fit$logmargls$logmarg)) cat('FAILED', deparse(case), '\\n')",
+    "}",
+    "cat('SURVIVED', length(cases), '\\n')"))
+  out <- run_script(script, stdout = TRUE, stderr = errors)
+  expect_match(tail(out, 1), "^SURVIVED 17")
+  bad <- grep("^(MISMATCH|PRINTED|FAILED)", out, value = TRUE)
+  expect(length(bad) == 0, paste(bad, collapse = "\n"))
+  # Armadillo's "error:" and "warning:" lines would land here.
+  expect_identical(readLines(errors), character(0))
+})
+
+test_that("nuval near its bounds runs, on the Student-t sampler and the mixture", {
+  dat <- rdd_data(n = 120)
+  for (case in list(list(distribution = "t", nuval = 0.01),
+                    list(distribution = "t", nuval = 0.01, hetero = TRUE),
+                    list(distribution = "dpm", hetero = TRUE, nuval = 1e-300),
+                    list(distribution = "dpm", hetero = TRUE, nuval = 1e16))) {
+    set.seed(3)
+    out <- capture.output(fit <- rdd_call(do.call(rdd_args, c(list(dat), case))))
+    expect_true(is.finite(fit$logmargls$logmarg), info = deparse(case))
+    expect_true(all(is.finite(fit$thetasummaryls$s2m[, "postmean"])) || case$nuval <= 2,
+                info = deparse(case))
+  }
+})

@@ -15,11 +15,13 @@
 #   R_LIBS=<library with korvel> Rscript bench/settings.R [quick|full] [parts...]
 #
 # quick (the default, for make bench): a few replications of each part, well
-# under two minutes.  full: the study, about 1.5 hours on 5 cores.  Parts:
-# coverage (three designs, n = 500 to 50,000), beyond (two more designs and
-# n = 200,000), check (the stability check), senate (a Senate-like data set),
-# tails (t(3) errors, the mixture's log marginal likelihood across seeds and
-# its reported variance); all of them when none is named.  Settings through
+# under two minutes.  full: the study, about 1 h 45 min on 5 to 7 cores.  Parts:
+# coverage (three designs, n = 500 to 50,000), beyond (two more designs,
+# n = 200,000, and bands that narrow faster on the low-noise design), check
+# (the stability check), senate (a Senate-like data set), tails (t(3) errors,
+# the mixture's log marginal likelihood across seeds and its reported
+# variance, errors whose sd grows away from the cut-off); all of them when none
+# is named.  Settings through
 # the environment: KORVEL_BENCH_CORES (worker processes, 2), KORVEL_STUDY_OUT
 # (a folder: each cell's replications are saved there and read back when the
 # script runs again).
@@ -45,12 +47,14 @@ rdd <- function(y, z, mz = 6L, mzdel = 3L, distribution = "gaussian", hetero = F
 
 quiet <- function(expr) { sink(nullfile()); on.exit(sink()); expr }
 
-# Effect summary in the units of y: mean, sd, 2.5% and 97.5% quantiles, and
-# the reported error variance(s) in the units of y^2.  A refused request gives
-# NA (with the message kept as an attribute).
-estimate <- function(y, z, ...) {
-  scale <- sd(y)
-  fit <- tryCatch(quiet(rdd((y - mean(y)) / scale, z, ...)), error = function(e) e)
+# Effect summary in the units of y: mean, sd, 2.5% and 97.5% quantiles, the
+# reported error variance(s) in the units of y^2 and the log marginal
+# likelihood with its nse; y is standardised for the call unless standardise is
+# FALSE.  A refused request gives NA (with the message kept as an attribute).
+estimate <- function(y, z, ..., standardise = TRUE) {
+  centre <- if (standardise) mean(y) else 0
+  scale <- if (standardise) sd(y) else 1
+  fit <- tryCatch(quiet(rdd((y - centre) / scale, z, ...)), error = function(e) e)
   if (inherits(fit, "error"))
     return(structure(c(mean = NA, sd = NA, lower = NA, upper = NA, s2 = NA, s2b = NA,
                        logmarg = NA, nse = NA), refused = conditionMessage(fit)))
@@ -69,10 +73,9 @@ rule <- function(share, mz = 6L, mzdel = 3L) function(n) list(s = share(n), mz =
 rules <- list(
   "s = 0.2 (n/500)^(-1/5), (6,3)" = rule(function(n) 0.2 * (n / 500)^(-1/5)),
   "s = n^(-1/4), (6,3)" = rule(function(n) n^(-1/4)),
-  "s = 0.2, (6,3)" = rule(function(n) 0.2),
-  "s = 0.25 (n/500)^(-1/5), (6,3)" = rule(function(n) 0.25 * (n / 500)^(-1/5)),
-  "s = 0.3 (n/500)^(-1/5), (6,4)" = rule(function(n) 0.3 * (n / 500)^(-1/5), mzdel = 4L),
-  "s = 0.2 (n/500)^(-1/5), (4,3)" = rule(function(n) 0.2 * (n / 500)^(-1/5), mz = 4L))
+  "s = 0.2 (n/500)^(-1/4), (6,3)" = rule(function(n) 0.2 * (n / 500)^(-1/4)),
+  "s = 0.2 (n/500)^(-1/3), (6,3)" = rule(function(n) 0.2 * (n / 500)^(-1/3)),
+  "s = 0.2 (n/500)^(-1/5), (6,4)" = rule(function(n) 0.2 * (n / 500)^(-1/5), mzdel = 4L))
 the_rule <- names(rules)[1]
 
 # The stability check around a base band (a function of n giving the share):
@@ -86,8 +89,9 @@ rule_share <- function(n) rules[[the_rule]](n)$s
 rule_check <- check_for(rule_share)
 check_names <- c("s/2", "2s", "(6,4)")
 
-run_setting <- function(d, setting, ...)
-  estimate(d$y, d$x, mz = setting$mz, mzdel = setting$mzdel, s = setting$s, ...)
+# One estimate on a data set; a setting is a list of arguments of rdd() (s, mz,
+# mzdel, and distribution, hetero where they differ from the defaults).
+run_setting <- function(d, setting) do.call(estimate, c(list(d$y, d$x), setting))
 
 # ---- designs ----------------------------------------------------------------
 
@@ -177,20 +181,19 @@ robust_interval <- function(x, y) {
 # ---- replications -----------------------------------------------------------
 
 # One replication: the data set, the robust interval and one estimate per
-# setting (settings: a function of n giving a named list of settings; extra
-# arguments go to the estimation).
-replication <- function(d, n, settings, seed, ...) {
+# setting (settings: a function of n giving a named list of settings).
+replication <- function(d, n, settings, seed) {
   set.seed(seed)
   data <- simulate(d, n)
-  fits <- lapply(settings(n), function(setting) run_setting(data, setting, ...))
+  fits <- lapply(settings(n), run_setting, d = data)
   c(list(robust = robust_interval(data$x, data$y)), fits)
 }
 
 # A cell's replications, read from KORVEL_STUDY_OUT when saved there before.
-cell <- function(label, d, n, reps, settings, seed, ...) {
+cell <- function(label, d, n, reps, settings, seed) {
   file <- if (nzchar(outdir)) file.path(outdir, paste0(gsub("[^A-Za-z0-9]+", "-", label), ".rds"))
   if (length(file) && file.exists(file)) return(readRDS(file))
-  out <- mclapply(seq_len(reps), function(r) replication(d, n, settings, seed + r, ...),
+  out <- mclapply(seq_len(reps), function(r) replication(d, n, settings, seed + r),
                   mc.cores = cores, mc.preschedule = FALSE)
   if (length(file)) saveRDS(out, file)
   out
@@ -246,15 +249,16 @@ if ("coverage" %in% parts)
                 "Coverage of the 95% intervals (rules for the band and the knots, robust interval)")
 
 if ("coverage" %in% parts && full)
-  coverage_part(designs, sizes, 100L, names(rules)[3:6],
-                "A fixed band; wider bands, more fine knots, fewer far knots (100 replications)",
-                " screen")
+  coverage_part(designs, sizes, 300L, names(rules)[3], "A band that narrows faster", " alt")
 
 if ("beyond" %in% parts) {
   coverage_part(beyond, if (full) sizes else 500L, if (full) 400L else 10L, names(rules)[1:2],
                 "Another running variable and error sd")
-  if (full)
+  if (full) {
     coverage_part(designs, 200000L, 300L, names(rules)[1:2], "n = 200,000", " large")
+    coverage_part(beyond[1], c(5000L, 20000L, 50000L), 400L, names(rules)[c(1, 3:5)],
+                  "Low noise: bands that narrow faster, one more fine knot", " faster")
+  }
 }
 
 # The check's statistics: each setting's effect minus the base one's, in units
@@ -323,24 +327,12 @@ if ("tails" %in% parts) {
          t = list(s = s, mz = 6L, mzdel = 3L, distribution = "t", hetero = FALSE),
          mixture = list(s = s, mz = 6L, mzdel = 3L, distribution = "dpm", hetero = TRUE))
   }
-  run_model <- function(d, setting)
-    estimate(d$y, d$x, mz = setting$mz, mzdel = setting$mzdel, s = setting$s,
-             distribution = setting$distribution, hetero = setting$hetero)
-  model_replication <- function(d, n, seed) {
-    set.seed(seed)
-    data <- simulate(d, n)
-    c(list(robust = robust_interval(data$x, data$y)), lapply(models(n), run_model, d = data))
-  }
   # t(3) errors scaled to the designs' error sd 0.1295.
   lee_t3 <- modifyList(lee, list(noise = function(n, x) 0.1295 * rt(n, 3) / sqrt(3)))
   cat("t(3) errors (sd 0.1295), Lee design\n")
   rows <- list()
   for (n in if (full) c(500L, 2000L) else 500L) {
-    file <- if (nzchar(outdir)) file.path(outdir, sprintf("tails-%d.rds", n))
-    out <- if (length(file) && file.exists(file)) readRDS(file) else
-      mclapply(seq_len(if (full) 200L else 4L), function(r) model_replication(lee_t3, n, 4e6 + n + r),
-               mc.cores = cores, mc.preschedule = FALSE)
-    if (length(file)) saveRDS(out, file)
+    out <- cell(sprintf("tails %d", n), lee_t3, n, if (full) 200L else 4L, models, seed = 4e6 + n)
     for (name in c(names(models(n)), "robust"))
       rows[[length(rows) + 1]] <- c(list(n = n, model = name),
                                     as.list(performance(estimates(out, name), lee$effect)))
@@ -353,7 +345,7 @@ if ("tails" %in% parts) {
     set.seed(5e6 + n)
     data <- simulate(d, n)
     m <- models(n)[[model]]
-    e <- do.call(rbind, mclapply(seq_len(seeds), function(k) { set.seed(k); run_model(data, m) },
+    e <- do.call(rbind, mclapply(seq_len(seeds), function(k) { set.seed(k); run_setting(data, m) },
                                  mc.cores = cores))
     list(data = dn, n = n, model = model, "sd of logmarg" = sd(e[, "logmarg"]),
          "mean nse" = mean(e[, "nse"]), ratio = sd(e[, "logmarg"]) / mean(e[, "nse"]))
@@ -373,11 +365,7 @@ if ("tails" %in% parts) {
     set.seed(seed)
     data <- simulate(d, n)
     m <- models(n)
-    run <- function(setting) if (standardise) run_model(data, setting) else {
-      fit <- quiet(rdd(data$y, data$x, mz = setting$mz, mzdel = setting$mzdel, s = setting$s,
-                       distribution = setting$distribution, hetero = setting$hetero))
-      c(s2 = unname(fit$thetasummaryls$s2m[1, 1]), s2b = unname(fit$thetasummaryls$s2m[2, 1]))
-    }
+    run <- function(setting) run_setting(data, c(setting, standardise = standardise))
     fits <- list(gaussian = run(modifyList(m$gaussian, list(hetero = TRUE))), mixture = run(m$mixture))
     c(list(errors = label, y = if (standardise) "standardised" else "raw", n = n, seed = seed,
            "true left" = sds[1]^2, "true right" = sds[2]^2),

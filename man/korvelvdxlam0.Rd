@@ -222,8 +222,11 @@ n = 500, 15\% at 2,000, 8\% at 50,000), with \code{mz = 6} and \code{mzdel = 3}.
 In a simulation of 1,000 replications a cell (the Lee and Ludwig-Miller designs
 and one curved next to the cut-off, n = 500 to 50,000, Gaussian errors,
 standardised \code{y}, burn-in 1,000 and 5,000 draws) its 95\% intervals covered
-0.932 to 0.963, where a fixed band of 20\% a side covered 0.585 to 0.860 at
-n = 50,000; the README's \emph{Choosing settings and error models} has the table,
+0.932 to 0.963 (and 0.930 to 0.967 at n = 200,000), where a fixed band of 20\% a
+side covered 0.585 to 0.860 at n = 50,000. It can fall short with little noise
+around a function that bends next to the cut-off (0.908 at n = 20,000 on one such
+design, where \eqn{s = 0.2 (n/500)^{-1/4}}{s = 0.2 (n/500)^(-1/4)} covered 0.932
+or more). The README's \emph{Choosing settings and error models} has the table,
 beside a local-polynomial robust bias-corrected interval. Keep \code{mzdel} at
 3 or more, and do not choose \code{p}, \code{mz} or \code{mzdel} by the log
 marginal likelihood (it favours coarse settings whose intervals undercover); use

@@ -210,8 +210,10 @@ coefficients, the variance(s) and the smoothness precisions (Rao-Blackwell
 averages over the kept draws and reduced runs), with its numerical standard
 error \code{logmargls$nse}. Differences smaller than a few \code{nse} are not
 resolved; the mixture's likelihood is itself an estimate from 2,500 orderings
-a side that \code{nse} does not count, and across seeds the mixture's log
-marginal likelihood spreads about twice as much as its \code{nse} says. The
+a side that \code{nse} does not count: across 10 seeds the mixture's log
+marginal likelihood spread 0.9 to 1.8 times its mean \code{nse} (four
+simulated data sets, n = 500 and 2,000; 2.5 times in an earlier measurement),
+so run it with two or three seeds before reading a difference. The
 value depends on the priors (a vaguer prior lowers it): compare only runs on
 the same \code{y}, the same units of \code{z} and the same priors.
 
@@ -246,13 +248,15 @@ it put a cluster of near-zero variance on the tied values and reported the
 effect as 0 with an interval of width 0.04, where Gaussian errors gave an
 interval of width 2.2; adding a little noise to the ties is not a cure.
 Errors whose spread grows away from the cut-off: the intervals are
-conservative (with a standard deviation proportional to \eqn{1 + |x|}{1 + |x|}
-they covered 0.995 to 1.000 and were 1.7 to 1.9 times as long as a
-local-polynomial robust estimator's), because the one variance, or one per
-side, is set by the noisier far observations; side-specific variances and the
-mixture hardly help. Heavy tails (t errors on 3 degrees of freedom): the
-Student-t and mixture models cut the root mean squared error of the effect by
-27\% against Gaussian errors at the same coverage.
+conservative (with a standard deviation proportional to \eqn{1 + |x|}{1 + |x|},
+n = 500 and 2,000, they covered 0.99 and 1.00 and were 1.9 and 2.3 times as
+long as a local-polynomial robust bias-corrected interval), because the one
+variance, or one per side, is set by the noisier far observations;
+side-specific variances and the mixture hardly help. Heavy tails (t errors on
+3 degrees of freedom, n = 500 and 2,000): the Student-t and mixture models cut
+the root mean squared error of the effect by 22 to 36\% against Gaussian errors,
+with intervals 19 to 25\% shorter, but they over-cover (0.965 to 0.975, the
+Gaussian model 0.935 and 0.950).
 
 \strong{Output.} Progress lines go to R's console (they can be captured with
 \code{capture.output} or diverted with \code{sink}): a block every 10,000

@@ -386,12 +386,14 @@ of the native side arrive as one-column matrices.
   with \eqn{\nu}{nu} the parameter of the base measure of its weights. That
   is the variance the errors would have if every weight were drawn from the
   base measure, not the error variance of the mixture, whose clusters set
-  the weights: on Gaussian data with side variances 0.04 and 0.25 it was
-  0.20 to 0.22 and 0.46 to 0.51, with 0.09 on both sides 0.28 to 0.32 (three
-  runs each, n = 500 and 2,000). The mixture's error variance is not
-  reported (the weights are not in the result); the mean squared residual of
-  each side, \code{tapply((fit$datls$y - fit$datgls$ghat)^2, fit$datls$x,
-  mean)}, came within 0.90 to 1.2 times the true variance in those six runs.}
+  the weights: on Gaussian data of variance 0.09 (n = 1,000, three seeds) it
+  was 0.10 to 0.12 on a standardised \code{y} (in units of \code{y} squared)
+  and 0.26 to 0.30 on a raw \code{y}; with side variances 0.04 and 0.25, 0.061
+  to 0.069 and 0.19 to 0.22 (standardised), 0.21 and 0.48 to 0.52 (raw). The
+  mixture's error variance is not reported (the weights are not in the
+  result); the mean squared residual of each side,
+  \code{tapply((fit$datls$y - fit$datgls$ghat)^2, fit$datls$x, mean)}, came
+  within 0.90 to 1.2 times the true variance in six runs (n = 500 and 2,000).}
 \item{thetamls}{list of the draws as coda \code{mcmc} objects (one row per
   kept draw): \code{beta}, \code{s2} (what \code{s2m} summarises),
   \code{lam}.}

@@ -47,10 +47,12 @@ std::string toolkit::describe(double x, int digits) {
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     const std::string text = withprecision(x, digits);
     const double shown = std::strtod(text.c_str(), nullptr);
-    // A text of fewer digits than asked, or a whole number for a value that
-    // is not whole, reads as the exact value ("5" for 5 - 1e-15): then the
-    // shortest form that reads back as x.
-    const bool looksexact = significantdigits(text) < digits ||
+    // A text that drops two or more of the digits asked for (x lies within
+    // rounding of a round number: "0.01" for 0.01 - 1e-12), or a whole number
+    // for a value that is not whole ("5" for 5 - 1e-15), reads as the exact
+    // value: then the shortest form that reads back as x.  One dropped zero
+    // ("0.74997" for 0.7499698) reads as the rounding it is.
+    const bool looksexact = significantdigits(text) < digits - 1 ||
                             (shown == std::trunc(shown) && x != std::trunc(x));
     if (shown == x || !looksexact) return text;
     for (int p = digits + 1; p < 17; ++p) {

@@ -28,7 +28,7 @@ struct tpredictive {
         : h(h), nu(nu), hnu(h / nu), shape((nu + 1.0) / 2.0), c(pdfmvt1_(0.0, 0.0, h, nu)),
           large(nu >= tdist::largedf) {}
     double operator()(double d) const {
-        if (large) return c - shape * std::log1p((h * (d * d)) / nu);
+        if (large) return c - tdist::kernel(h * (d * d), nu);
         return c - shape * std::log(1.0 + hnu * (d * d));
     }
 };

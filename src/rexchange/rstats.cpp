@@ -1,8 +1,8 @@
 // Statistics computed by R: quantiles, means and standard deviations with
 // missing values removed, Student-t quantiles, inefficiency factors and coda
 // mcmc objects, by the functions of the namespaces of base, stats and coda
-// (whatever the global environment and the search path hold).  Missing values are dropped with na.rm = TRUE (R's mean
-// honours only a logical TRUE).  Evaluation goes through Rcpp_eval, so an R
+// (whatever the global environment and the search path hold).  Missing
+// values are dropped with na.rm = TRUE (R's mean honours only a logical TRUE).  Evaluation goes through Rcpp_eval, so an R
 // error arrives as an Rcpp::eval_error ("Evaluation error: <message>.") and
 // an interrupt as an interruption exception.
 #include "rexchange/internal.h"

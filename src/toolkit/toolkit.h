@@ -265,10 +265,11 @@ void maximize_(contributionfunction f, arma::Col<double>& a, arma::Mat<double>& 
 namespace toolkit {
 // A value as messages show it: "NA", "NaN", "Inf", "-Inf" or its digits (at
 // most digits significant ones; 15 show 2147483648 and 6.5 as given).  A
-// value that those digits would show as another, exact-looking number (fewer
-// digits than asked, or a whole number for one that is not whole) gets the
-// shortest form that reads back as it, up to 17 digits: "4.999999999999999"
-// for 5 - 1e-15, "0.30000000000000004" for 0.1 + 0.2, "-1e-300".
+// value that those digits would show as another, exact-looking number (two
+// or more digits fewer than asked, or a whole number for one that is not
+// whole) gets the shortest form that reads back as it, up to 17 digits:
+// "4.999999999999999" for 5 - 1e-15, "0.30000000000000004" for 0.1 + 0.2,
+// "-1e-300".
 std::string describe(double x, int digits = 6);
 }  // namespace toolkit
 // Checks that every request from R passes where it enters, and the interrupt

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,45 +56,90 @@ void checkfinite(const driver::request& q, const arma::Col<double>& y,
     checkfinite(q.s2sd, "s2sd");
 }
 
-// A setting of n entries where only need are read is refused; fewer are
-// left to the data set's builder, which names what it misses.
-void checkextra(arma::uword n, arma::uword need, const char* name, const char* per) {
-    if (n > need)
-        throw std::invalid_argument(std::string(name) + " must hold " + per + ": " +
-                                    std::to_string(need) + ", got " + std::to_string(n));
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return out;
 }
 
+std::string counted(arma::uword n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A setting must hold exactly need entries, made up as madeup says ("lamsd
+// needs 3 entries, one per prior block (2 segments and W0), got 2").
+void checkcount(arma::uword n, arma::uword need, const char* name, const std::string& madeup) {
+    if (n != need)
+        throw std::invalid_argument(std::string(name) + " needs " +
+                                    counted(need, "entry", "entries") + madeup + ", got " +
+                                    std::to_string(n));
+}
+
+// Whether column i of W enters linearly: 4 knots or fewer.
+bool linearcolumn(const driver::request& q, arma::uword i) { return q.nknots(i) <= 4; }
+
 // Prior values of beta0 the data set reads: two per segment, one per column
-// of W0, per column of W one (4 or fewer knots: a linear block) or two.
+// of W0, per column of W one (a linear column) or two (a spline column).
 arma::uword priorvaluecount(const driver::request& q) {
     arma::uword count = 2 * q.segments() + q.W0.n_cols;
-    for (arma::uword i = 0; i < q.W.n_cols && i < q.nknots.n_elem; ++i)
-        count += q.nknots(i) <= 4 ? 1 : 2;
+    for (arma::uword i = 0; i < q.W.n_cols; ++i) count += linearcolumn(q, i) ? 1 : 2;
     return count;
 }
 
-void checklengths(const driver::request& q) {
-    const arma::uword S = q.segments();
-    const char* segment = "one entry per segment";
-    checkextra(q.p.n_elem, S, "p", segment);
-    checkextra(q.mz.n_elem, S, "mz", segment);
-    checkextra(q.mzdel.n_elem, S, "mzdel", segment);
-    checkextra(q.nminfar.n_elem, S, "nminfar", segment);
-    checkextra(q.nminnear.n_elem, S, "nminnear", segment);
-    if (q.hasW) {
-        checkextra(q.nknots.n_elem, q.W.n_cols, "nknots", "one entry per column of W");
-        checkextra(q.quantflag.n_elem, q.W.n_cols, "quantflag", "one entry per column of W");
-    }
-    checkextra(q.beta0.n_elem, priorvaluecount(q), "beta0",
-               "2 prior values per segment, 1 per column of W0 and 1 or 2 per column of W (2 "
-               "with more than 4 knots)");
+// How the count of beta0 is made up, naming only the parts the request has.
+std::string priorvalueparts(const driver::request& q) {
+    std::vector<std::string> parts = {"2 per segment"};
+    if (q.hasW0) parts.push_back("1 per column of W0");
+    bool linear = false, spline = false;
+    for (arma::uword i = 0; i < q.W.n_cols; ++i) (linearcolumn(q, i) ? linear : spline) = true;
+    if (linear) parts.push_back("1 per linear column of W");
+    if (spline) parts.push_back("2 per spline column of W");
+    return ": " + listed(parts);
 }
 
-// Degrees of freedom from nuval, read at its first element.
+// The prior blocks: one per segment, one for W0 (all its columns), one per
+// column of W; and how they are made up.
+arma::uword blockcount(const driver::request& q) {
+    return q.segments() + (q.hasW0 ? 1 : 0) + q.W.n_cols;
+}
+
+std::string blockparts(const driver::request& q) {
+    std::vector<std::string> parts = {counted(q.segments(), "segment", "segments")};
+    if (q.hasW0) parts.push_back("W0");
+    if (q.W.n_cols > 0) parts.push_back(counted(q.W.n_cols, "column of W", "columns of W"));
+    return ", one per prior block (" + listed(parts) + ")";
+}
+
+// The lengths of the per-segment, per-column and per-block settings, from
+// what the request gives; nknots comes before beta0, whose count it sets.
+void checklengths(const driver::request& q) {
+    const arma::uword S = q.segments();
+    const std::string segment = ", one per segment";
+    checkcount(q.p.n_elem, S, "p", segment);
+    checkcount(q.mz.n_elem, S, "mz", segment);
+    checkcount(q.mzdel.n_elem, S, "mzdel", segment);
+    checkcount(q.nminfar.n_elem, S, "nminfar", segment);
+    checkcount(q.nminnear.n_elem, S, "nminnear", segment);
+    if (q.hasW) {
+        const std::string column = ", one per column of W";
+        checkcount(q.nknots.n_elem, q.W.n_cols, "nknots", column);
+        checkcount(q.quantflag.n_elem, q.W.n_cols, "quantflag", column);
+    }
+    checkcount(q.beta0.n_elem, priorvaluecount(q), "beta0", priorvalueparts(q));
+    const arma::uword L = blockcount(q);
+    const std::string block = blockparts(q);
+    if (!q.defaultlam0) checkcount(q.lam0.n_elem, L, "lam0", block);
+    checkcount(q.lamsd.n_elem, L, "lamsd", block);
+    checkcount(q.lamc.n_elem, L, "lamc", block);
+}
+
+// Degrees of freedom from nuval, a single number as every scalar setting
+// ("nuval: Expecting a single value: [extent=2].").
 double readnu(SEXP nuval) {
-    if (!Rf_isNull(nuval) && Rf_length(nuval) == 0)
-        throw std::invalid_argument("nuval must hold at least one element");
-    const double nu = checkedread(nuval, "nuval", "a number", false, [&] { return rtodouble_(nuval); });
+    const double nu =
+        checkedread(nuval, "nuval", "a number", false, [&] { return Rcpp::as<double>(nuval); });
     korvel::detail::checkfinite(nu, "nuval");
     return nu;
 }
@@ -189,9 +235,16 @@ T readarg(SEXP x, const char* name, const char* expected, bool whole) {
     return checkedread(x, name, expected, whole, [&] { return Rcpp::as<T>(x); });
 }
 
+template <>
+std::string readarg<std::string>(SEXP x, const char* name, const char* expected, bool whole) {
+    std::string text = checkedread(x, name, expected, whole, [&] { return Rcpp::as<std::string>(x); });
+    if (TYPEOF(x) == STRSXP && STRING_ELT(x, 0) == NA_STRING)
+        throw std::invalid_argument(std::string(name) + " must be " + expected + ", got NA");
+    return text;
+}
+
 template double readarg<double>(SEXP, const char*, const char*, bool);
 template int readarg<int>(SEXP, const char*, const char*, bool);
-template std::string readarg<std::string>(SEXP, const char*, const char*, bool);
 template Rcpp::LogicalVector readarg<Rcpp::LogicalVector>(SEXP, const char*, const char*, bool);
 template arma::Col<double> readarg<arma::Col<double> >(SEXP, const char*, const char*, bool);
 template arma::Col<int> readarg<arma::Col<int> >(SEXP, const char*, const char*, bool);
@@ -219,7 +272,9 @@ request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col
     q.defaultlam0 = Rf_isNull(lam0);
     if (!q.defaultlam0) q.lam0 = checkedread(lam0, "lam0", numeric, false, [&] { return rtoa_(lam0); });
     q.lamsd = checkedread(lamsd, "lamsd", numeric, false, [&] { return rtoa_(lamsd); });
-    if (hetero.size() == 0) throw std::invalid_argument("hetero must hold at least one element");
+    if (hetero.size() != 1)
+        throw Rcpp::not_compatible("hetero: Expecting a single value: [extent=%i].",
+                                   static_cast<int>(hetero.size()));
     checkrunsizes(n0, m);
     if (y.n_elem != z.n_elem)
         throw std::invalid_argument("y and z must have the same length (" +

@@ -84,10 +84,11 @@ struct request {
 };
 
 // The request from the arguments of korvelvdxlam0, read and checked in this
-// order: mzdel, lam0 and lamsd converted, the sizes of the run, of y and z
-// and of tau, the covariates, missing and non-finite values, entries that
-// would never be read, the distribution's settings.  Every refusal names the
-// argument and what it received.
+// order: mzdel, lam0 and lamsd converted, the length of hetero (one), the
+// sizes of the run, of y and z and of tau, the covariates, missing and
+// non-finite values, the lengths of the settings per segment, per column of
+// W and per prior block (before any data set is built), the distribution's
+// settings.  Every refusal names the argument and what it received.
 request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col<double> tau,
                SEXP W0, SEXP W, arma::Col<double> p, arma::Col<int> mz, SEXP mzdel,
                SEXP nknots, int quant, arma::Col<int> quantflag, arma::Col<int> nminfar,
@@ -104,6 +105,10 @@ request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col
 // 2147483648"); R's interface layer's refusals get the name in front.
 template <class T>
 T readarg(SEXP x, const char* name, const char* expected, bool whole);
+// A character string: also NA is refused ("distribution must be a character
+// string, got NA"), where R's interface layer would give the text "NA".
+template <>
+std::string readarg<std::string>(SEXP x, const char* name, const char* expected, bool whole);
 // y and z: a numeric vector, or a matrix of one column.
 void checkvector(SEXP x, const char* name);
 

@@ -136,10 +136,12 @@ void checklengths(const driver::request& q) {
 }
 
 // Degrees of freedom from nuval, a single number as every scalar setting
-// ("nuval: Expecting a single value: [extent=2].").
+// ("nuval: Expecting a single value: [extent=2]."); NULL is refused as a
+// type ("[type=NULL; target=double]"), as for the vectors.
 double readnu(SEXP nuval) {
-    const double nu =
-        checkedread(nuval, "nuval", "a number", false, [&] { return Rcpp::as<double>(nuval); });
+    const double nu = checkedread(nuval, "nuval", "a number", false, [&] {
+        return Rf_isNull(nuval) ? rtodouble_(nuval) : Rcpp::as<double>(nuval);
+    });
     korvel::detail::checkfinite(nu, "nuval");
     return nu;
 }

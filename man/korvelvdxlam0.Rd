@@ -71,8 +71,10 @@ order is kept.
   (read only when \code{W} is given): 4 or fewer enters the column linearly
   (one coefficient), 5 or more gives it a sum-to-zero cubic spline with that
   many knots (one coefficient fewer than knots).}
-\item{quant}{a single integer. It is read as 0 whatever is passed: the
-  knots always come from the near and far grids above. Pass \code{0L}.}
+\item{quant}{a single whole number in R's integer range (negative values
+  and \code{NA} included), read as 0 whatever its value: the knots always
+  come from the near and far grids above. A text, a fraction, an infinite
+  value or a length other than 1 is refused. Pass \code{0L}.}
 \item{quantflag}{integer with one value per column of \code{W} (pass
   \code{integer(0)} without \code{W}): 1 places that column's knots at
   equally spaced sample quantiles, any other value walks an equally spaced
@@ -116,7 +118,7 @@ order is kept.
 \item{s2sd}{a single positive number: its prior standard deviation. The
   prior is inverse gamma with shape \eqn{a = s2mean^2/s2sd^2 + 2} and scale
   \eqn{(a - 1) s2mean}, the same for both variances with \code{hetero}.}
-\item{distribution}{a single character string, compared exactly and
+\item{distribution}{a single character string (not \code{NA}), compared exactly and
   case-sensitively. \code{"gaussian"} gives Gaussian errors and \code{"t"}
   Student-t errors with \code{nuval} degrees of freedom. Any other text (for
   example \code{"dpm"}) gives the Dirichlet-process scale mixture when
@@ -125,9 +127,10 @@ order is kept.
   a variance per side (see \emph{Sampler choice} in Details).}
 \item{nuval}{a single number, greater than 2 for the error variance to exist: the degrees of freedom of the
   Student-t errors, and the parameter of the mixture's base measure
-  Gamma(\eqn{\nu/2}{nu/2}, rate \eqn{\nu/2}{nu/2}); fixed for the run. Read
-  only when \code{distribution} is not \code{"gaussian"} (may then be
-  \code{NULL}). At least 0.01 for the Student-t sampler (below, the
+  Gamma(\eqn{\nu/2}{nu/2}, rate \eqn{\nu/2}{nu/2}); fixed for the run. Read,
+  as a single finite number, only when \code{distribution} is not
+  \code{"gaussian"}; with \code{"gaussian"} it is not looked at (\code{NULL}
+  or any value will do). At least 0.01 for the Student-t sampler (below, the
   observations next to the fit take all the weight) and at most 1e16 for the
   mixture; as it grows, both approach the \code{"gaussian"} model. Typical: 5.}
 \item{alphamean}{a single positive number: the prior mean of the
@@ -140,7 +143,7 @@ order is kept.
   the burn-in is kept; no thinning). Reduced runs for the marginal
   likelihood add \code{m} sweeps (Gaussian) or \code{2 * m} sweeps
   (Student-t, mixture).}
-\item{hetero}{logical, its first element read: \code{TRUE} (or \code{NA})
+\item{hetero}{a single logical: \code{TRUE} (or \code{NA})
   gives the observations left of the first cut-off (segment 0) one error
   variance and all others a second one; \code{FALSE} one common variance.}
 }
@@ -189,7 +192,7 @@ a segment has at most \code{mz + mzdel - 1} knots.
 The knots used are reported in \code{datls$Kls}, their numbers in
 \code{datls$kf}. A segment needs at least three knots.
 
-\strong{Sampler choice} (first element of \code{hetero} and the exact text of
+\strong{Sampler choice} (\code{hetero} and the exact text of
 \code{distribution}):
 \tabular{lll}{
   \code{hetero} \tab \code{distribution} \tab errors \cr
@@ -306,13 +309,18 @@ message names \code{tau}, its value and the range of \code{z}), a column of
 treatment indicator, a constant, a line in \code{z} on one side of a
 cut-off) and the covariate columns before it (the message names the column
 and what it duplicates), a constant spline column of \code{W},
-prior settings whose derived shapes, rates or precisions leave the range of
-doubles, draw stores larger than the memory available to R (free memory,
+a single-value argument (\code{quant}, \code{s2mean}, \code{s2sd},
+\code{distribution}, \code{nuval} where read, \code{alphamean},
+\code{alphasd}, \code{n0}, \code{m}, \code{hetero}) of a length other
+than 1, an \code{NA} \code{distribution}, prior settings whose derived
+shapes, rates or precisions leave the range of doubles, draw stores larger than the memory available to R (free memory,
 and any address-space, data or cgroup limit of the process), and
-per-segment, per-column or per-block vectors that are too short or hold
-entries beyond those read (\code{beta0} holds two entries per segment, one
-per column of \code{W0} and, per column of \code{W}, one for a linear
-column and two for a spline column). With \code{nuval}
+per-segment, per-column or per-block vectors of a length other than the
+one read (\code{beta0} holds two entries per segment, one per column of
+\code{W0} and, per column of \code{W}, one for a linear column and two for
+a spline column), before any data set is built: the message gives the
+count needed and how it is made up, as in \dQuote{lamsd needs 3 entries,
+one per prior block (2 segments and W0), got 2}. With \code{nuval}
 \eqn{\le 2}{<= 2} the error variance does not exist: its draws are
 \code{Inf}, its summary row reports the mean \code{Inf} and \code{NA}
 elsewhere. A run can be interrupted (Ctrl-C) between sweeps and between

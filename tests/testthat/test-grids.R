@@ -132,7 +132,7 @@ test_that("degenerate requests are refused with the setting and its value", {
     list(covariates(W0 = cbind(w), tau = 1.5), "the cut-off tau[1] = 1.5 lies above every value of z"),
     list(rdd_args(dat, tau = c(0.2, 0.2000001), nseg = 3),
          "no value of z lies between the cut-offs tau[1] = 0.2 and tau[2] = 0.2000001"),
-    list(rdd_args(dat, tau = c(-0.5, 1)), "so segment 2 (z >= 1) holds no observation; z ranges from"))
+    list(rdd_args(dat, tau = c(-0.5, 1), nseg = 3), "so segment 2 (z >= 1) holds no observation; z ranges from"))
   for (case in cases) {
     msg <- tryCatch({ grid_fit(case[[1]]); "returned" }, error = conditionMessage)
     expect(grepl(case[[2]], msg, fixed = TRUE), paste0("expected '", case[[2]], "', got: ", msg))

@@ -11,6 +11,7 @@
 #include "toolkit/toolkit.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -51,13 +52,34 @@ void release_unread(zelrddat& d) {
     d.Wls.reset();
 }
 
+// The value of step, run by the estimation.  The routines its steps call
+// start their refusals with their own name and ": " for their direct
+// callers; the estimation's user called none of them, so a refusal that
+// starts with one of names is passed on without it, any other unchanged.
+template <class Step>
+auto inuserwords(std::initializer_list<const char*> names, Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::invalid_argument& e) {
+        const std::string message = e.what();
+        for (const char* name : names) {
+            const std::string prefix = std::string(name) + ": ";
+            if (message.compare(0, prefix.size(), prefix) == 0)
+                throw std::invalid_argument(message.substr(prefix.size()));
+        }
+        throw;
+    }
+}
+
 // The data set of the builder the covariates present choose, without the
 // first-derivative bases (never read here).  The request's covariate
 // matrices are read no more and are freed.
 zelrddat build_dataset(request& q, const arma::Col<double>& z) {
-    zelrddat d = rdoudataset(q.hasW0 ? &q.W0 : nullptr, q.hasW ? &q.W : nullptr, z, q.tau, q.p,
-                             q.nknots, q.mz, q.mzdel, q.nminfar, q.nminnear, q.beta0, q.quant,
-                             q.quantflag, false);
+    zelrddat d = inuserwords({"data set", "segment sorting"}, [&] {
+        return rdoudataset(q.hasW0 ? &q.W0 : nullptr, q.hasW ? &q.W : nullptr, z, q.tau, q.p,
+                           q.nknots, q.mz, q.mzdel, q.nminfar, q.nminnear, q.beta0, q.quant,
+                           q.quantflag, false);
+    });
     release_unread(d);
     q.W0.reset();
     q.W.reset();
@@ -267,26 +289,31 @@ zelreg runcommont(const request& q, const zelrddat& d, arma::Col<double>& ystar,
                             q.nu, q.n0, q.m);
 }
 
-// The sampler of every (separate side variances, error model); with a common
-// variance the mixture's names run the Student-t sampler.
+// The sampler of every (separate side variances, error model) and its name;
+// with a common variance the mixture's names run the Student-t sampler.
 struct samplerchoice {
     bool separate;
     errormodel model;
     samplerrun run;
+    const char* routine;
 };
 const samplerchoice samplers[] = {
-    {true, errormodel::gaussian, runseparategaussian},
-    {true, errormodel::t, runseparatet},
-    {true, errormodel::mixture, runseparatemixture},
-    {false, errormodel::gaussian, runcommongaussian},
-    {false, errormodel::t, runcommont},
-    {false, errormodel::mixture, runcommont},
+    {true, errormodel::gaussian, runseparategaussian, "gaussregnclamk1_"},
+    {true, errormodel::t, runseparatet, "tregnufixedlamk1_"},
+    {true, errormodel::mixture, runseparatemixture, "dpmregnufixedlamk1_"},
+    {false, errormodel::gaussian, runcommongaussian, "gaussregnclamk_"},
+    {false, errormodel::t, runcommont, "tregnufixedlamk_"},
+    {false, errormodel::mixture, runcommont, "tregnufixedlamk_"},
 };
 
+// The run of the sampler the request chooses; its refusals, and those of the
+// variance step of its start draw, without the routine's name.
 zelreg runsampler(const request& q, const zelrddat& d, arma::Col<double>& ystar,
                   arma::Mat<double>& X) {
     for (const samplerchoice& c : samplers)
-        if (c.separate == q.separate && c.model == q.model) return c.run(q, d, ystar, X);
+        if (c.separate == q.separate && c.model == q.model)
+            return inuserwords({c.routine, "betas2reggen1_"},
+                               [&] { return c.run(q, d, ystar, X); });
     throw std::logic_error("no sampler for the request");  // the table covers every pair
 }
 

@@ -50,13 +50,18 @@ arma::Col<double> walkknots(const arma::Col<double>& zj, double cut, arma::uword
         return seqa1mixed_(zj, cut, dist, s.mz(j), mnear, j == 0 ? 0 : 1, s.nminfar(j),
                            s.nminnear(j));
     } catch (const std::invalid_argument& e) {
+        // the walk's reason without the walk's name, which no caller of the
+        // data set gave
+        std::string why = e.what();
+        const std::string walk = "seqa1mixed_: ";
+        if (why.compare(0, walk.size(), walk) == 0) why.erase(0, walk.size());
         const std::string way = j == 0 ? "raise p" : "lower p";
         throw std::invalid_argument(
             "data set: the knots of segment " + std::to_string(j) + " cannot be placed with p = " +
             toolkit::describe(s.p(j)) + " (a near band of width " + toolkit::describe(dist) + "), mzdel = " +
             std::to_string(mnear) + ", nminnear = " + std::to_string(s.nminnear(j)) +
             ", mz = " + std::to_string(s.mz(j)) + ", nminfar = " + std::to_string(s.nminfar(j)) +
-            " (" + e.what() + "); " + way + " for segment " + std::to_string(j) +
+            " (" + why + "); " + way + " for segment " + std::to_string(j) +
             " to narrow the band, lower nminnear or mzdel, or set mzdel to 0");
     }
 }

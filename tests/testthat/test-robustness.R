@@ -33,7 +33,7 @@ test_that("malformed requests give R errors naming the argument and R keeps runn
     "  list(list(tau = c(0.5, -0.5), nseg = 3), 'cut-off'), list(list(tau = NA_real_), '^tau must be finite'),",
     "  list(list(tau = c(0, 0), nseg = 3), 'cut-off'), list(list(p = numeric(0)), 'p needs'),",
     "  list(list(p = c(NA, 0.2)), '^p must be finite: element 1 is NA'), list(list(p = c(1.5, 0.2)), 'p must lie'),",
-    "  list(list(mz = integer(0)), 'mz needs'), list(list(mz = c(-3L, 4L)), 'mz must not be negative in segment 0, got -3'),",
+    "  list(list(mz = integer(0)), 'mz needs'), list(list(mz = c(-3L, 4L)), '^mz must not be negative in segment 0, got -3$'),",
     "  list(list(mz = c(1e6L, 4L)), 'mz asks for 1000000 knots in segment 0'),",
     "  list(list(mzdel = c(-1L, 3L)), 'mzdel must not be negative in segment 0'), list(list(mzdel = 'x'), '^mzdel: Not compatible'),",
     "  list(list(mzdel = c(.Machine$integer.max, 3L)), 'mzdel asks for 2147483647 knots'),",
@@ -44,10 +44,10 @@ test_that("malformed requests give R errors naming the argument and R keeps runn
     "  list(list(beta0 = c(0, Inf, 0, 0)), '^beta0 must be finite: element 2 is Inf'),",
     "  list(list(lamsd = 'a'), '^lamsd: Not compatible.*character'), list(list(lamsd = numeric(0)), 'lamsd'),",
     "  list(list(lamsd = c(10, NA)), '^lamsd must be finite: element 2 is NA'),",
-    "  list(list(lamsd = c(1e300, 10)), 'gamma shape a0 \\\\(from lam0 and lamsd\\\\) must lie between 1e-150 and 1e\\\\+12, got 0'),",
+    "  list(list(lamsd = c(1e300, 10)), '^the gamma shape a0 \\\\(from lam0 and lamsd\\\\) must lie between 1e-150 and 1e\\\\+12, got 0$'),",
     "  list(list(lamc = numeric(0)), 'lamc'), list(list(lamc = c(1, NaN)), '^lamc must be finite: element 2 is NaN'),",
     "  list(list(lamc = c(1e-300, 1)), 'lam0/lamc \\\\(from lam0 and lamc\\\\)'),",
-    "  list(list(lam0 = numeric(0)), 'lam0'), list(list(lam0 = c(-1, -1)), 'lam0'),",
+    "  list(list(lam0 = numeric(0)), 'lam0'), list(list(lam0 = c(-1, -1)), '^every prior mean lam0 must be positive and finite$'),",
     "  list(list(lam0 = c(NaN, 1)), '^lam0 must be finite: element 1 is NaN'),",
     "  list(list(lam0 = c(1e-300, 1)), 'from lam0 and lamsd'),",
     "  list(list(s2mean = NA_real_), '^s2mean must be finite, got NA'), list(list(s2mean = -1), 's2mean'),",
@@ -67,7 +67,7 @@ test_that("malformed requests give R errors naming the argument and R keeps runn
     "  list(list(m = NA_integer_), 'kept draws m'), list(list(m = integer(0)), '^m: Expecting a single value'),",
     "  list(list(m = 1e9L), 'the store of beta draws needs .* bytes .*memory available'),",
     "  list(list(hetero = logical(0)), '^hetero: Expecting a single value: \\\\[extent=0\\\\]'), list(list(hetero = 'a'), '^hetero: Not compatible.*logical'),",
-    "  list(list(W0 = 1:120), '^W0: Not a matrix'), list(c(list(W0 = matrix(1, 5, 1), beta0 = rep(0, 5)), three), 'W0 has 5 rows but z has 120'),",
+    "  list(list(W0 = 1:120), '^W0: Not a matrix'), list(c(list(W0 = matrix(1, 5, 1), beta0 = rep(0, 5)), three), '^W0 has 5 rows but z has 120 values$'),",
     "  list(list(W0 = matrix(NaN, 120, 1)), '^W0 must be finite: row 1, column 1 is NaN'),",
     "  list(c(list(W = matrix(runif(50), 50, 1), nknots = 5L, quantflag = 1L, beta0 = rep(0, 6)), three), 'W has 50 rows but z has 120'),",
     "  list(list(W = W1, nknots = NULL), 'NULL|nknots'),",
@@ -159,12 +159,25 @@ test_that("malformed requests give R errors naming the argument and R keeps runn
     "  list(list(hetero = c(TRUE, FALSE)), '^hetero: Expecting a single value: \\\\[extent=2\\\\]'),",
     "  list(list(distribution = 'dpm', hetero = TRUE, alphamean = c(1, 1)), '^alphamean: Expecting a single value: \\\\[extent=2\\\\]'),",
     "  list(list(quant = c(0L, 0L)), '^quant: Expecting a single value: \\\\[extent=2\\\\]'),",
-    "  list(list(quant = Inf), '^quant must be a whole number in the int range, got Inf$')",
+    "  list(list(quant = Inf), '^quant must be a whole number in the int range, got Inf$'),",
+    # The knot walk's reason, inside the data set's refusal.
+    "  list(list(p = c(0, 0.2)), '^the knots of segment 0 cannot be placed with p = 0 .* \\\\(the far part has no knot of its own ')",
     ")",
+    # Refusals of the samplers of the other four paths (the common-variance
+    # Gaussian one's are above).
+    "paths <- list(list(distribution = 't'), list(hetero = TRUE),",
+    "              list(hetero = TRUE, distribution = 't'), list(hetero = TRUE, distribution = 'dpm'))",
+    "for (path in paths) cases <- c(cases, list(",
+    "  list(c(list(lam0 = c(-1, -1)), path), '^every prior mean lam0 must be positive and finite$'),",
+    "  list(c(list(lamsd = c(1e300, 10)), path), '^the gamma shape a0 \\\\(from lam0 and lamsd\\\\) must lie between 1e-150 and 1e\\\\+12, got 0$')))",
+    # No refusal names a routine the user did not call (the names of the
+    # internal routines end in an underscore; the data set's steps).
+    "internal <- '[[:alnum:]]_\\\\b|^(data set|segment sorting): '",
     "for (i in seq_along(cases)) {",
     "  args <- do.call(rdd_args, c(list(dat), cases[[i]][[1]]))",
     "  res <- tryCatch({ rdd_call(args); 'returned' }, error = conditionMessage)",
-    "  if (!grepl(cases[[i]][[2]], res)) cat('MISMATCH', i, deparse(cases[[i]][[1]]), ':', res, '\\n')",
+    "  if (!grepl(cases[[i]][[2]], res) || grepl(internal, res))",
+    "    cat('MISMATCH', i, deparse(cases[[i]][[1]]), ':', res, '\\n')",
     "}",
     "cat('SURVIVED', length(cases), '\\n')"))
   expect_child_clean(out, "^MISMATCH")

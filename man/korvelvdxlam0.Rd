@@ -329,13 +329,18 @@ of the native side arrive as one-column matrices.
   values joined to them).}
 \item{datls}{list: the data set \strong{in segment order} (the observations
   of segment 0 first, then segment 1, \dots; within a segment in input order).
-  Without covariates its 18 elements are
+  Its elements, in this order (18 without covariates; \code{Bls} only
+  without them, \code{W0}, \code{W} and \code{Bw} only with them: 19 with
+  \code{W0} or \code{W}, 20 with both):
   \describe{
-    \item{\code{y}, \code{z}}{the outcome and the running variable in segment order;}
+    \item{\code{y}}{the outcome in segment order;}
     \item{\code{X}}{the design matrix: \code{Bz}, with \code{Bw} to its right when there are covariates;}
     \item{\code{Bls}}{list of the segments' spline bases (only without covariates);}
     \item{\code{tau}}{the cut-offs as given;}
+    \item{\code{W0}, \code{W}}{the covariates as given, rows in segment order (each only when given);}
     \item{\code{x}}{segment number (0, 1, \dots) of every observation;}
+    \item{\code{z}}{the running variable in segment order;}
+    \item{\code{Bw}}{the covariate columns of \code{X} (only with covariates);}
     \item{\code{Bz}}{spline value basis at the observations, block-diagonal by segment;}
     \item{\code{Bzf}}{the basis at the cut-offs: rows \eqn{2i-1} and \eqn{2i} hold the segments left and right of cut-off \eqn{i} (\eqn{i = 1, \dots, K}) evaluated at that cut-off;}
     \item{\code{AinvC}}{block-diagonal map from a segment's ordinates to its slopes at the knots;}
@@ -346,10 +351,7 @@ of the native side arrive as one-column matrices.
     \item{\code{kf}}{coefficients per block;}
     \item{\code{nnf}}{observations per segment;}
     \item{\code{Kls}}{list of the knot vectors of the segments (with \code{W}, one entry per block, a single 0 for the \code{W0} block and linear columns).}
-  }
-  With \code{W0} and/or \code{W} (19 or 20 elements) \code{Bls} is absent
-  and \code{W0}, \code{W} (rows in segment order) follow \code{tau}, and
-  \code{Bw} (the covariate columns of \code{X}) follows \code{z}.}
+  }}
 \item{datintls}{list: \code{n} (observations), \code{nf} (rows of
   \code{Bzf}, \eqn{2K}), \code{n0}, \code{p}, \code{m}, \code{quant} (always
   0), \code{hetero} (as given).}

@@ -42,10 +42,22 @@ order is kept.
   the order of \code{y}) whose columns enter linearly. All its columns form
   one prior block with prior precision \code{t(W0) \%*\% W0} (times the
   block's smoothness precision); each column's sum of squares must lie
-  between 1e-300 and 1e300 (so for the linear columns of \code{W}).}
+  between 1e-300 and 1e300 (so for the linear columns of \code{W}). The
+  units of the columns matter through the default \code{lam0}: for
+  columns in small units it is large and holds the coefficients near 0.
+  In a simulation (README, \emph{Units of the covariates}: one column in
+  units 1e-4 to 1e4 times a unit sd, n = 500 to 20,000, 40 data sets a
+  case, standardised \code{y}) a column with a sum of squares of 0.002 or
+  less had its coefficient shrunk to 0.002 of the truth or less; with 0.02
+  or more (large units too) the coefficient averaged 1.00 times the truth
+  and its interval covered 0.95 to 1. Divide each column by its standard
+  deviation, or give \code{lam0} 0.5 for the block: either held in every
+  unit measured.}
 \item{W}{\code{NULL}, or a numeric matrix with one row per observation; each
   column gets a prior block of its own: linear or a sum-to-zero spline,
-  as \code{nknots} says.}
+  as \code{nknots} says. A linear column's units matter as those of
+  \code{W0} do; a spline column fitted its term equally well in units
+  from 1e-4 to 1e4 times a column spanning 1 (the same simulation).}
 \item{p}{numeric, one value in [0, 1] per segment (length \eqn{S}): the
   quantile probability, of the segment's own observations, that sets the
   band of fine knots next to the cut-off. Segment 0 (left of \code{tau[1]})

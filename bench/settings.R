@@ -20,8 +20,9 @@
 # n = 200,000, and bands that narrow faster on the low-noise design), check
 # (the stability check), senate (a Senate-like data set), tails (t(3) errors,
 # the mixture's log marginal likelihood across seeds and its reported
-# variance, errors whose sd grows away from the cut-off); all of them when none
-# is named.  Settings through
+# variance, errors whose sd grows away from the cut-off), units (covariates in
+# other units, n = 500 to 20,000; about 4 min of the full run on 3 cores); all
+# of them when none is named.  Settings through
 # the environment: KORVEL_BENCH_CORES (worker processes, 2), KORVEL_STUDY_OUT
 # (a folder: each cell's replications are saved there and read back when the
 # script runs again).

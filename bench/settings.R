@@ -20,8 +20,9 @@
 # n = 200,000, and bands that narrow faster on the low-noise design), check
 # (the stability check), senate (a Senate-like data set), tails (t(3) errors,
 # the mixture's log marginal likelihood across seeds and its reported
-# variance, errors whose sd grows away from the cut-off); all of them when none
-# is named.  Settings through
+# variance, errors whose sd grows away from the cut-off), units (covariates in
+# other units, n = 500 to 20,000; about 4 min of the full run on 3 cores); all
+# of them when none is named.  Settings through
 # the environment: KORVEL_BENCH_CORES (worker processes, 2), KORVEL_STUDY_OUT
 # (a folder: each cell's replications are saved there and read back when the
 # script runs again).
@@ -30,7 +31,7 @@ suppressPackageStartupMessages({ library(korvel); library(parallel) })
 args <- commandArgs(trailingOnly = TRUE)
 full <- length(args) && args[1] == "full"
 parts <- setdiff(args, c("quick", "full"))
-if (!length(parts)) parts <- c("coverage", "beyond", "check", "senate", "tails")
+if (!length(parts)) parts <- c("coverage", "beyond", "check", "senate", "tails", "units")
 cores <- as.integer(Sys.getenv("KORVEL_BENCH_CORES", "2"))
 outdir <- Sys.getenv("KORVEL_STUDY_OUT", "")
 Sys.setenv(OMP_NUM_THREADS = "1")
@@ -39,11 +40,19 @@ options(korvel.threads = 1L, width = 150)
 # ---- the estimation -------------------------------------------------------
 
 # The README's call; s is the share of each side's observations in the band.
+# Covariates as in the README's call with two cut-offs: W0 one block, each
+# column of W a block of its own (nknots per column, quantile knots), prior
+# means 0, lamsd 10 and lamc 1 in every block; lam0 NULL takes the default.
 rdd <- function(y, z, mz = 6L, mzdel = 3L, distribution = "gaussian", hetero = FALSE,
-                s = 0.2 * (length(y) / 500)^(-1/5))
-  .Call("_korvel_korvelvdxlam0", y, z, 0, NULL, NULL, c(1 - s, s), rep(mz, 2),
-        rep(mzdel, 2), NULL, 0L, integer(0), c(20L, 20L), c(10L, 10L), rep(0, 4), NULL,
-        c(10, 10), c(1, 1), 0.5, 0.5, distribution, 5, 1, 1, 1000L, 5000L, hetero)
+                s = 0.2 * (length(y) / 500)^(-1/5), W0 = NULL, W = NULL, nknots = NULL,
+                lam0 = NULL) {
+  blocks <- 2 + (if (is.null(W0)) 0 else 1) + length(nknots)
+  coefficients <- 4 + (if (is.null(W0)) 0 else ncol(W0)) + sum(ifelse(nknots <= 4, 1, 2))
+  .Call("_korvel_korvelvdxlam0", y, z, 0, W0, W, c(1 - s, s), rep(mz, 2),
+        rep(mzdel, 2), nknots, 0L, rep(1L, length(nknots)), c(20L, 20L), c(10L, 10L),
+        rep(0, coefficients), lam0, rep(10, blocks), rep(1, blocks), 0.5, 0.5, distribution,
+        5, 1, 1, 1000L, 5000L, hetero)
+}
 
 quiet <- function(expr) { sink(nullfile()); on.exit(sink()); expr }
 
@@ -383,4 +392,84 @@ if ("tails" %in% parts) {
 
   coverage_part(list("Lee, sd 0.1295 (1 + |x|)" = lee_spread), if (full) c(500L, 2000L) else 500L,
                 if (full) 200L else 10L, the_rule, "Errors whose sd grows away from the cut-off")
+}
+
+# ---- units of covariates ------------------------------------------------------
+
+# A covariate w ~ N(0, 1) enters y as 0.5 w and is passed in the units c:
+# W0 = w c (true coefficient 0.5 / c), with the default lam0, with lam0 = 0.5
+# for the W0 block (the segments' blocks keep their defaults), and rescaled to
+# a unit sd; the same column as a linear column of W (default lam0).  Beside
+# it, on y with a term 0.5 sin(2 pi v) of v ~ U(0, 1) in place of w, v c as a
+# spline column of W (8 quantile knots): the root mean squared error of the
+# fitted term (both centred) at the observations.  y is standardised, the
+# coefficients and the effect are in the units of y.
+unit_scales <- c(1e4, 100, 1, 0.1, 0.01, 1e-3, 1e-4)
+spline_scales <- c(1e4, 100, 1, 0.01, 1e-4)
+units_replication <- function(n, seed) {
+  set.seed(seed)
+  data <- simulate(lee, n)
+  w <- rnorm(n); v <- runif(n)
+  term <- function(v) 0.5 * sin(2 * pi * v)
+  fit_covariate <- function(y, ...) {
+    fit <- quiet(rdd((y - mean(y)) / sd(y), data$x, ...))
+    list(fit = fit, scale = sd(y), effect = sd(y) * fit$atesummary[1, c("postmean", "lower", "upper")],
+         seg = sum(fit$datls$kf[1:2]))
+  }
+  coefficient <- function(r, truth)
+    c(r$effect, coef = r$scale * r$fit$thetasummaryls$beta[r$seg + 1, c("postmean", "lower", "upper")],
+      truth = truth)
+  y <- data$y + 0.5 * w
+  linear <- lapply(unit_scales, function(c) {
+    default <- fit_covariate(y, W0 = matrix(w * c))
+    lam0 <- c(default$fit$priormsdls$lam[1:2, "priormean"], 0.5)
+    list(default = coefficient(default, 0.5 / c),
+         lam0 = coefficient(fit_covariate(y, W0 = matrix(w * c), lam0 = lam0), 0.5 / c),
+         W = coefficient(fit_covariate(y, W = matrix(w * c), nknots = 1L), 0.5 / c))
+  })
+  rescaled <- coefficient(fit_covariate(y, W0 = matrix(w / sd(w))), 0.5 * sd(w))
+  y <- data$y + term(v)
+  spline <- lapply(spline_scales, function(c) {
+    r <- fit_covariate(y, W = matrix(v * c), nknots = 8L)
+    cols <- r$seg + seq_len(r$fit$datls$kf[3])
+    fitted <- r$scale * drop(r$fit$datls$Bw %*% r$fit$thetasummaryls$beta[cols, "postmean"])
+    truth <- term(r$fit$datls$W[, 1] / c)
+    c(r$effect, rmse = sqrt(mean((fitted - mean(fitted) - truth + mean(truth))^2)))
+  })
+  list(linear = linear, rescaled = rescaled, spline = spline)
+}
+
+# The effect's mean, coverage and mean interval length; with a coefficient,
+# first its mean over the truth and its coverage.
+effect_row <- function(e, effect)
+  list("effect" = mean(e[, "postmean"]),
+       "effect covered" = mean(e[, "lower"] <= effect & effect <= e[, "upper"]),
+       "effect length" = mean(e[, "upper"] - e[, "lower"]))
+units_row <- function(e, effect)
+  c(list("coef / truth" = mean(e[, "coef.postmean"] / e[, "truth"]),
+         "coef covered" = mean(e[, "coef.lower"] <= e[, "truth"] & e[, "truth"] <= e[, "coef.upper"])),
+    effect_row(e, effect))
+
+if ("units" %in% parts) {
+  reps <- if (full) 40L else 2L
+  cat("Covariates in other units (Lee design, y + 0.5 w, W0 or W = w c; y + 0.5 sin(2 pi v),",
+      "a spline column v c)\n")
+  rows <- list(); spline_rows <- list()
+  for (n in if (full) c(500L, 2000L, 20000L) else 500L) {
+    out <- mclapply(seq_len(reps), function(r) units_replication(n, 6e6 + n + r),
+                    mc.cores = cores, mc.preschedule = FALSE)
+    for (k in seq_along(unit_scales)) for (how in c("default", "lam0", "W"))
+      rows[[length(rows) + 1]] <- c(list(n = n, c = unit_scales[k], how = how),
+        units_row(do.call(rbind, lapply(out, function(o) o$linear[[k]][[how]])), lee$effect))
+    rows[[length(rows) + 1]] <- c(list(n = n, c = NA, how = "rescaled"),
+      units_row(do.call(rbind, lapply(out, `[[`, "rescaled")), lee$effect))
+    for (k in seq_along(spline_scales)) {
+      e <- do.call(rbind, lapply(out, function(o) o$spline[[k]]))
+      spline_rows[[length(spline_rows) + 1]] <-
+        c(list(n = n, c = spline_scales[k], "term rmse" = mean(e[, "rmse"])),
+          effect_row(e, lee$effect))
+    }
+  }
+  print_table(rows)
+  print_table(spline_rows)
 }

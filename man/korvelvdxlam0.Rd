@@ -42,10 +42,22 @@ order is kept.
   the order of \code{y}) whose columns enter linearly. All its columns form
   one prior block with prior precision \code{t(W0) \%*\% W0} (times the
   block's smoothness precision); each column's sum of squares must lie
-  between 1e-300 and 1e300 (so for the linear columns of \code{W}).}
+  between 1e-300 and 1e300 (so for the linear columns of \code{W}). The
+  units of the columns matter through the default \code{lam0}: for
+  columns in small units it is large and holds the coefficients near 0.
+  In a simulation (README, \emph{Units of the covariates}: one column in
+  units 1e-4 to 1e4 times a unit sd, n = 500 to 20,000, 40 data sets a
+  case, standardised \code{y}) a column with a sum of squares of 0.002 or
+  less had its coefficient shrunk to 0.002 of the truth or less; with 0.02
+  or more (large units too) the coefficient averaged 1.00 times the truth
+  and its interval covered 0.95 to 1. Divide each column by its standard
+  deviation, or give \code{lam0} 0.5 for the block: either held in every
+  unit measured.}
 \item{W}{\code{NULL}, or a numeric matrix with one row per observation; each
   column gets a prior block of its own: linear or a sum-to-zero spline,
-  as \code{nknots} says.}
+  as \code{nknots} says. A linear column's units matter as those of
+  \code{W0} do; a spline column fitted its term equally well in units
+  from 1e-4 to 1e4 times a column spanning 1 (the same simulation).}
 \item{p}{numeric, one value in [0, 1] per segment (length \eqn{S}): the
   quantile probability, of the segment's own observations, that sets the
   band of fine knots next to the cut-off. Segment 0 (left of \code{tau[1]})
@@ -337,13 +349,18 @@ of the native side arrive as one-column matrices.
   values joined to them).}
 \item{datls}{list: the data set \strong{in segment order} (the observations
   of segment 0 first, then segment 1, \dots; within a segment in input order).
-  Without covariates its 18 elements are
+  Its elements, in this order (18 without covariates; \code{Bls} only
+  without them, \code{W0}, \code{W} and \code{Bw} only with them: 19 with
+  \code{W0} or \code{W}, 20 with both):
   \describe{
-    \item{\code{y}, \code{z}}{the outcome and the running variable in segment order;}
+    \item{\code{y}}{the outcome in segment order;}
     \item{\code{X}}{the design matrix: \code{Bz}, with \code{Bw} to its right when there are covariates;}
     \item{\code{Bls}}{list of the segments' spline bases (only without covariates);}
     \item{\code{tau}}{the cut-offs as given;}
+    \item{\code{W0}, \code{W}}{the covariates as given, rows in segment order (each only when given);}
     \item{\code{x}}{segment number (0, 1, \dots) of every observation;}
+    \item{\code{z}}{the running variable in segment order;}
+    \item{\code{Bw}}{the covariate columns of \code{X} (only with covariates);}
     \item{\code{Bz}}{spline value basis at the observations, block-diagonal by segment;}
     \item{\code{Bzf}}{the basis at the cut-offs: rows \eqn{2i-1} and \eqn{2i} hold the segments left and right of cut-off \eqn{i} (\eqn{i = 1, \dots, K}) evaluated at that cut-off;}
     \item{\code{AinvC}}{block-diagonal map from a segment's ordinates to its slopes at the knots;}
@@ -354,10 +371,7 @@ of the native side arrive as one-column matrices.
     \item{\code{kf}}{coefficients per block;}
     \item{\code{nnf}}{observations per segment;}
     \item{\code{Kls}}{list of the knot vectors of the segments (with \code{W}, one entry per block, a single 0 for the \code{W0} block and linear columns).}
-  }
-  With \code{W0} and/or \code{W} (19 or 20 elements) \code{Bls} is absent
-  and \code{W0}, \code{W} (rows in segment order) follow \code{tau}, and
-  \code{Bw} (the covariate columns of \code{X}) follows \code{z}.}
+  }}
 \item{datintls}{list: \code{n} (observations), \code{nf} (rows of
   \code{Bzf}, \eqn{2K}), \code{n0}, \code{p}, \code{m}, \code{quant} (always
   0), \code{hetero} (as given).}

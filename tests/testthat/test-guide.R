@@ -47,10 +47,12 @@ test_that("every R block of the README runs and its estimates hold the truths", 
   expect_true(all(is.finite(vapply(env$models, function(f) f$logmargls$logmarg, 0))))
 
   # The call with every argument in its place is the session's call: the same
-  # band and knots as rdd(ys, margin), and it finds the effect too.
-  expect_equal(env$fit$datintls$p, env$models$gaussian$datintls$p)
-  expect_equal(env$fit$datls$Kls, env$models$gaussian$datls$Kls)
-  expect_true(covers(env$effect(env$fit), 5))
+  # band and knots as rdd(ys, margin), and it finds the effect too; the
+  # session's fit, which the later blocks read, is still the one printed.
+  expect_equal(env$fitall$datintls$p, env$models$gaussian$datintls$p)
+  expect_equal(env$fitall$datls$Kls, env$models$gaussian$datls$Kls)
+  expect_true(covers(env$effect(env$fitall), 5))
+  expect_identical(env$fit, env$models$gaussian)
 
   # Two cut-offs and covariates: three segments, the W0 block and a spline
   # of 8 knots; the effects at both cut-offs, the coefficient of income and

@@ -403,7 +403,7 @@ cutoff_designs <- list(
   # each segment right of a cut-off bends within a few units of it, in its band
   "bends right of 40 and 70" = cutoff_design(list(
     function(z) 0.01 * z, function(z) 1.3 + 0.01 * z - bend(z, 40, 3, -1),
-    function(z) 2.2 + 0.01 * z - 0.5 + bend(z, 70, 3, -1))),
+    function(z) 1.2 + 0.01 * z + bend(z, 70, 3, -1))),
   linear = cutoff_design(list(function(z) 0.01 * z, function(z) 0.8 + 0.01 * z,
                               function(z) 1.2 + 0.01 * z)))
 

@@ -20,8 +20,10 @@
 # n = 200,000, and bands that narrow faster on the low-noise design), check
 # (the stability check), senate (a Senate-like data set), tails (t(3) errors,
 # the mixture's log marginal likelihood across seeds and its reported
-# variance, errors whose sd grows away from the cut-off); all of them when none
-# is named.  Settings through
+# variance, errors whose sd grows away from the cut-off), cutoffs (two
+# cut-offs: the joint call, each cut-off's own run, far grids that follow n,
+# n = 1,000 to 30,000; about 45 min on 3 cores), mirror (the same data on z and
+# -z; about 10 min on one core); all of them when none is named.  Settings through
 # the environment: KORVEL_BENCH_CORES (worker processes, 2), KORVEL_STUDY_OUT
 # (a folder: each cell's replications are saved there and read back when the
 # script runs again).
@@ -30,7 +32,7 @@ suppressPackageStartupMessages({ library(korvel); library(parallel) })
 args <- commandArgs(trailingOnly = TRUE)
 full <- length(args) && args[1] == "full"
 parts <- setdiff(args, c("quick", "full"))
-if (!length(parts)) parts <- c("coverage", "beyond", "check", "senate", "tails", "cutoffs")
+if (!length(parts)) parts <- c("coverage", "beyond", "check", "senate", "tails", "cutoffs", "mirror")
 cores <- as.integer(Sys.getenv("KORVEL_BENCH_CORES", "2"))
 outdir <- Sys.getenv("KORVEL_STUDY_OUT", "")
 Sys.setenv(OMP_NUM_THREADS = "1")
@@ -387,9 +389,9 @@ if ("tails" %in% parts) {
 
 # ---- several cut-offs -------------------------------------------------------
 
-# Two cut-offs, 40 and 70, on z uniform on [0, 100] (0 to 100 units: a test
-# score), Gaussian errors of sd 0.5; one function per segment, the effects the
-# jumps between the neighbouring segments' limits.
+# Two cut-offs, 40 and 70, of z uniform on [0, 100] (a test score), Gaussian
+# errors of sd 0.5; one function per segment, the effects the jumps between
+# the neighbouring segments' limits (0.8 and 0.4 in every design).
 cutoff_design <- function(segments, tau = c(40, 70), sd = 0.5)
   list(segments = segments, tau = tau, sd = sd,
        effect = vapply(seq_along(tau), function(k) segments[[k + 1]](tau[k]) - segments[[k]](tau[k]), 0))
@@ -400,7 +402,8 @@ cutoff_designs <- list(
   "bends left of 70" = cutoff_design(list(
     function(z) 0.01 * z, function(z) 0.8 + 0.01 * z - bend(z, 70, 3, 1),
     function(z) 0.7 + 0.01 * z)),
-  # each segment right of a cut-off bends within a few units of it, in its band
+  # each segment right of a cut-off bends by 0.5 within a few units above it,
+  # inside its band
   "bends right of 40 and 70" = cutoff_design(list(
     function(z) 0.01 * z, function(z) 1.3 + 0.01 * z - bend(z, 40, 3, -1),
     function(z) 1.2 + 0.01 * z + bend(z, 70, 3, -1))),
@@ -511,7 +514,6 @@ as_on_z <- function(e)
 # Per orientation and beta0: the middle segment's smoothness precision, its
 # limits at 40 and 70 and the effects at 40 and 70 (mean, sd, lower, upper),
 # all as on z; beside them each cut-off's own run on z and on -z.
-
 mirror_fits <- function(data) {
   flipped <- list(z = -data$z, y = data$y, tau = -rev(data$tau))
   one <- function(d, levels, mirrored) {

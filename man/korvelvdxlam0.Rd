@@ -202,7 +202,7 @@ from that cut-off's own one-cut-off run on the observations between its
 neighbouring cut-offs, with the band's share from their number. In a
 simulation (two cut-offs, 40 and 70, of \code{z} uniform on [0, 100], three
 designs, n = 1,000 to 30,000, 200 data sets a cell) these runs covered
-OWNRANGE at both cut-offs; the joint call covered the effect at the upper
+0.910 to 0.975 at both cut-offs; the joint call covered the effect at the upper
 cut-off in 0.800 to 0.970 (0.800 at n = 30,000 where the function bends left
 of it), and a far grid that follows n, \code{mz = round(6 * (n / 500)^(1/5))},
 in 0.890 to 0.970 (twice as many far knots: 0.265 to 0.965). For the same

@@ -21,8 +21,10 @@
 # (the stability check), senate (a Senate-like data set), tails (t(3) errors,
 # the mixture's log marginal likelihood across seeds and its reported
 # variance, errors whose sd grows away from the cut-off), units (covariates in
-# other units, n = 500 to 20,000; about 4 min of the full run on 3 cores); all
-# of them when none is named.  Settings through
+# other units, n = 500 to 20,000; about 4 min of the full run on 3 cores), cutoffs
+# (two cut-offs: the joint call, each cut-off's own run, far grids that follow n,
+# n = 1,000 to 30,000; about 45 min on 3 cores), mirror (the same data on z and
+# -z; about 10 min on one core); all of them when none is named.  Settings through
 # the environment: KORVEL_BENCH_CORES (worker processes, 2), KORVEL_STUDY_OUT
 # (a folder: each cell's replications are saved there and read back when the
 # script runs again).
@@ -31,7 +33,7 @@ suppressPackageStartupMessages({ library(korvel); library(parallel) })
 args <- commandArgs(trailingOnly = TRUE)
 full <- length(args) && args[1] == "full"
 parts <- setdiff(args, c("quick", "full"))
-if (!length(parts)) parts <- c("coverage", "beyond", "check", "senate", "tails", "units")
+if (!length(parts)) parts <- c("coverage", "beyond", "check", "senate", "tails", "units", "cutoffs", "mirror")
 cores <- as.integer(Sys.getenv("KORVEL_BENCH_CORES", "2"))
 outdir <- Sys.getenv("KORVEL_STUDY_OUT", "")
 Sys.setenv(OMP_NUM_THREADS = "1")
@@ -199,10 +201,10 @@ replication <- function(d, n, settings, seed) {
 }
 
 # A cell's replications, read from KORVEL_STUDY_OUT when saved there before.
-cell <- function(label, d, n, reps, settings, seed) {
+cell <- function(label, d, n, reps, settings, seed, replicate = replication) {
   file <- if (nzchar(outdir)) file.path(outdir, paste0(gsub("[^A-Za-z0-9]+", "-", label), ".rds"))
   if (length(file) && file.exists(file)) return(readRDS(file))
-  out <- mclapply(seq_len(reps), function(r) replication(d, n, settings, seed + r),
+  out <- mclapply(seq_len(reps), function(r) replicate(d, n, settings, seed + r),
                   mc.cores = cores, mc.preschedule = FALSE)
   if (length(file)) saveRDS(out, file)
   out
@@ -472,4 +474,179 @@ if ("units" %in% parts) {
   }
   print_table(rows)
   print_table(spline_rows)
+}
+
+# ---- several cut-offs -------------------------------------------------------
+
+# Two cut-offs, 40 and 70, of z uniform on [0, 100] (a test score), Gaussian
+# errors of sd 0.5; one function per segment, the effects the jumps between
+# the neighbouring segments' limits (0.8 and 0.4 in every design).
+cutoff_design <- function(segments, tau = c(40, 70), sd = 0.5)
+  list(segments = segments, tau = tau, sd = sd,
+       effect = vapply(seq_along(tau), function(k) segments[[k + 1]](tau[k]) - segments[[k]](tau[k]), 0))
+bend <- function(z, at, width, sign) 0.5 * exp(sign * (z - at) / width)
+cutoff_designs <- list(
+  # the middle segment rises by 0.5 within a few units left of 70 (its
+  # second derivative 0.056 at 70, falling by e every 3 units)
+  "bends left of 70" = cutoff_design(list(
+    function(z) 0.01 * z, function(z) 0.8 + 0.01 * z - bend(z, 70, 3, 1),
+    function(z) 0.7 + 0.01 * z)),
+  # each segment right of a cut-off bends by 0.5 within a few units above it,
+  # inside its band
+  "bends right of 40 and 70" = cutoff_design(list(
+    function(z) 0.01 * z, function(z) 1.3 + 0.01 * z - bend(z, 40, 3, -1),
+    function(z) 1.2 + 0.01 * z + bend(z, 70, 3, -1))),
+  linear = cutoff_design(list(function(z) 0.01 * z, function(z) 0.8 + 0.01 * z,
+                              function(z) 1.2 + 0.01 * z)))
+
+cutoff_simulate <- function(d, n) {
+  z <- runif(n, 0, 100)
+  j <- findInterval(z, d$tau) + 1
+  g <- numeric(n)
+  for (k in seq_along(d$segments)) g[j == k] <- d$segments[[k]](z[j == k])
+  list(z = z, y = g + rnorm(n, sd = d$sd), tau = d$tau)
+}
+
+# The README's call for several cut-offs without covariates: the rule's share
+# s in every segment's band, the same knot counts in every segment.
+rdd_joint <- function(y, z, tau, mz = 6L, mzdel = 3L, s = 0.2 * (length(y) / 500)^(-1/5),
+                      beta0 = rep(0, 2 * (length(tau) + 1))) {
+  S <- length(tau) + 1
+  .Call("_korvel_korvelvdxlam0", y, z, tau, NULL, NULL, c(1 - s, rep(s, S - 1)), rep(mz, S),
+        rep(mzdel, S), NULL, 0L, integer(0), rep(20L, S), rep(10L, S), beta0, NULL,
+        rep(10, S), rep(1, S), 0.5, 0.5, "gaussian", 5, 1, 1, 1000L, 5000L, FALSE)
+}
+
+# The joint fit on y standardised: per cut-off the effect's mean, sd and
+# interval in the units of y (a row each), the segments' smoothness
+# precisions and the limits at the cut-offs (the rows of datgls$gtau, units
+# of y).
+joint_fit <- function(y, z, tau, ...) {
+  centre <- mean(y); scale <- sd(y)
+  fit <- quiet(rdd_joint((y - centre) / scale, z, tau, ...))
+  effects <- scale * fit$atesummary[, c("postmean", "postsd", "lower", "upper"), drop = FALSE]
+  colnames(effects) <- c("mean", "sd", "lower", "upper")
+  list(effects = effects, lam = fit$thetasummaryls$lam[seq_len(length(tau) + 1), "postmean"],
+       limits = centre + scale * fit$datgls$gtau[, 1], knots = fit$datls$Kls)
+}
+
+# The knot count of the far grid that follows n: the far spacing shrinks at
+# the rate of the band, mz = 6 (n/500)^(1/5) (6 at 500, 9 at 3,000, 14 at
+# 30,000).
+far_rule <- function(n, base = 6) as.integer(round(base * (n / 500)^(1/5)))
+
+# Each cut-off's own one-cut-off estimate on the observations between its
+# neighbouring cut-offs (z measured from the cut-off; the rule's band from the
+# subsample's n); one row per cut-off.
+per_cutoff <- function(d, one = function(z, y) estimate(y, z)) {
+  bounds <- c(-Inf, d$tau, Inf)
+  t(vapply(seq_along(d$tau), function(k) {
+    keep <- d$z >= bounds[k] & d$z < bounds[k + 2]
+    unlist(one(d$z[keep] - d$tau[k], d$y[keep])[c("mean", "sd", "lower", "upper")])
+  }, numeric(4)))
+}
+robust_between <- function(z, y) c(robust_interval(z, y), sd = NA)
+
+cutoff_methods <- function(n) list(
+  "joint, mz 6" = function(d) joint_fit(d$y, d$z, d$tau)$effects,
+  "joint, mz rule" = function(d) joint_fit(d$y, d$z, d$tau, mz = far_rule(n))$effects,
+  "joint, mz 2 x rule" = function(d) joint_fit(d$y, d$z, d$tau, mz = far_rule(n, 12))$effects,
+  "per cut-off" = function(d) per_cutoff(d),
+  robust = function(d) per_cutoff(d, robust_between))
+
+cutoff_replication <- function(d, n, methods, seed) {
+  set.seed(seed)
+  data <- cutoff_simulate(d, n)
+  lapply(methods(n), function(m) m(data))
+}
+
+# One method's estimates at cut-off k over the replications, a row each.
+estimates_at <- function(out, name, k) do.call(rbind, lapply(out, function(r) r[[name]][k, ]))
+
+cutoff_sizes <- if (full) c(1000L, 3000L, 10000L, 30000L) else 1000L
+
+if ("cutoffs" %in% parts) {
+  cat("Two cut-offs (40, 70): coverage at each cut-off by method; robust: on the observations",
+      "between the neighbouring cut-offs\n")
+  rows <- list()
+  for (dn in names(cutoff_designs)) for (n in cutoff_sizes) {
+    d <- cutoff_designs[[dn]]
+    out <- cell(sprintf("cutoffs %s %d", dn, n), d, n, if (full) 200L else 3L, cutoff_methods,
+                seed = 6e6 + 1e5 * match(dn, names(cutoff_designs)) + n,
+                replicate = cutoff_replication)
+    for (name in names(cutoff_methods(n))) for (k in seq_along(d$tau))
+      rows[[length(rows) + 1]] <- c(list(design = dn, n = n, cutoff = d$tau[k], method = name),
+                                    as.list(performance(estimates_at(out, name, k), d$effect[k])))
+  }
+  print_table(rows)
+}
+
+# The same data on z and on -z (the cut-offs mirrored), with beta0 at 0 and at
+# the level of y at each segment's anchor pair.  A segment's anchor pair is its
+# two knots at its far end (segment 0: its two lowest, any other segment: its
+# two highest, so a middle segment's pair ends at its upper cut-off); level_beta0
+# reads a straight line through the standardised y of each segment at them.
+level_beta0 <- function(y, z, tau, knots) {
+  ys <- (y - mean(y)) / sd(y)
+  seg <- findInterval(z, tau)
+  unlist(lapply(seq_along(knots), function(j) {
+    k <- knots[[j]][, 1]
+    line <- coef(lm(ys[seg == j - 1] ~ z[seg == j - 1]))
+    line[[1]] + line[[2]] * (if (j == 1) k[1:2] else tail(k, 2))
+  }))
+}
+
+# Effects on -z (cut-offs -70, -40) as effects at 40, 70 on z.
+as_on_z <- function(e)
+  cbind(mean = -e[2:1, "mean"], sd = e[2:1, "sd"], lower = -e[2:1, "upper"], upper = -e[2:1, "lower"])
+
+# Per orientation and beta0: the middle segment's smoothness precision, its
+# limits at 40 and 70 and the effects at 40 and 70 (mean, sd, lower, upper),
+# all as on z; beside them each cut-off's own run on z and on -z.
+mirror_fits <- function(data) {
+  flipped <- list(z = -data$z, y = data$y, tau = -rev(data$tau))
+  one <- function(d, levels, mirrored) {
+    f <- joint_fit(d$y, d$z, d$tau)
+    if (levels) f <- joint_fit(d$y, d$z, d$tau, beta0 = level_beta0(d$y, d$z, d$tau, f$knots))
+    list(lam = f$lam[2], middle = f$limits[if (mirrored) 3:2 else 2:3],
+         effects = if (mirrored) as_on_z(f$effects) else f$effects)
+  }
+  # each cut-off's own run: only the effects
+  own <- function(d, mirrored) {
+    list(lam = NA, middle = c(NA, NA), effects = if (mirrored) as_on_z(per_cutoff(d)) else per_cutoff(d))
+  }
+  list("z, beta0 0" = one(data, FALSE, FALSE), "-z, beta0 0" = one(flipped, FALSE, TRUE),
+       "z, beta0 levels" = one(data, TRUE, FALSE), "-z, beta0 levels" = one(flipped, TRUE, TRUE),
+       "z, per cut-off" = own(data, FALSE), "-z, per cut-off" = own(flipped, TRUE))
+}
+
+mirror_replication <- function(d, n, methods, seed) {
+  set.seed(seed)
+  mirror_fits(cutoff_simulate(d, n))
+}
+
+if ("mirror" %in% parts) {
+  cat("The same data on z and on -z: the middle segment's smoothness precision (lam), the bias",
+      "of its limits at 40 and 70, the effects' bias and coverage\n")
+  rows <- list()
+  for (dn in c("linear", "bends left of 70")) for (n in if (full) c(3000L, 30000L) else 1000L) {
+    d <- cutoff_designs[[dn]]
+    out <- cell(sprintf("mirror %s %d", dn, n), d, n, if (full) 50L else 3L, NULL,
+                seed = 7e6 + 1e5 * match(dn, names(cutoff_designs)) + n,
+                replicate = mirror_replication)
+    truth <- d$segments[[2]](d$tau)
+    for (name in names(out[[1]])) {
+      lam <- vapply(out, function(r) r[[name]]$lam, 0)
+      middle <- t(vapply(out, function(r) r[[name]]$middle, numeric(2)))
+      effects <- lapply(1:2, function(k)
+        performance(do.call(rbind, lapply(out, function(r) r[[name]]$effects[k, ])), d$effect[k]))
+      rows[[length(rows) + 1]] <- list(
+        design = dn, n = n, fit = name, "lam mean" = mean(lam), "lam median" = median(lam),
+        "limit bias 40" = mean(middle[, 1]) - truth[1],
+        "limit bias 70" = mean(middle[, 2]) - truth[2],
+        "effect bias 40" = effects[[1]][["bias"]], "effect bias 70" = effects[[2]][["bias"]],
+        "cover 40" = effects[[1]][["coverage"]], "cover 70" = effects[[2]][["coverage"]])
+    }
+  }
+  print_table(rows)
 }

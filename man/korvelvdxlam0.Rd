@@ -204,6 +204,31 @@ a segment has at most \code{mz + mzdel - 1} knots.
 The knots used are reported in \code{datls$Kls}, their numbers in
 \code{datls$kf}. A segment needs at least three knots.
 
+\strong{Several cut-offs.} A segment right of a cut-off has its band next to
+that cut-off only, so a middle segment's left limit at its upper cut-off
+rests on the far grid and on the start of the segment's prior: its anchor
+pair (its two highest knots) ends at that cut-off, with prior mean
+\code{beta0} and a precision of \eqn{\lambda}{lam} times about the number
+of observations near it. A bend within a few units left of the upper
+cut-off gives a bias that does not shrink with the sample size, the anchor
+pair's pull towards \code{beta0} one that does, and the stability check
+(which moves only the bands) sees neither. Take the effect at every cut-off
+from that cut-off's own one-cut-off run on the observations between its
+neighbouring cut-offs, with the band's share from their number. In a
+simulation (two cut-offs, 40 and 70, of \code{z} uniform on [0, 100], three
+designs, n = 1,000 to 30,000, 200 data sets a cell) these runs covered
+0.910 to 0.975 at both cut-offs; the joint call covered the effect at the upper
+cut-off in 0.800 to 0.970 (0.800 at n = 30,000 where the function bends left
+of it), and a far grid that follows n, \code{mz = round(6 * (n / 500)^(1/5))},
+in 0.890 to 0.970 (twice as many far knots: 0.265 to 0.965). For the same
+reason a middle segment's \eqn{\lambda}{lam} depends on which way \code{z}
+points (on \code{-z} its anchor pair moves to its other cut-off): on a
+linear design at n = 3,000 its posterior mean was 0.28 on \code{z} and 12.5
+on \code{-z}. It mostly reports how far \code{y} at the anchor pair lies
+from \code{beta0}; do not read it as the segment's smoothness. The
+one-cut-off runs gave the same effects on \code{z} and \code{-z}. The
+README's \emph{Two cut-offs and covariates} has the study and an example.
+
 \strong{Sampler choice} (\code{hetero} and the exact text of
 \code{distribution}):
 \tabular{lll}{

@@ -55,13 +55,15 @@ test_that("every R block of the README runs and its estimates hold the truths", 
   expect_identical(env$fit, env$models$gaussian)
 
   # Two cut-offs and covariates: three segments, the W0 block and a spline
-  # of 8 knots; the effects at both cut-offs, the coefficient of income and
-  # the term of age.
+  # of 8 knots; the effects at both cut-offs from the joint fit and from each
+  # cut-off's own run, the coefficient of income and the term of age.
   fit2 <- env$fit2
   expect_equal(as.vector(fit2$datls$kf), c(8, 8, 8, 1, 7))
   effects <- sd(env$y2) * fit2$atesummary
-  expect_true(covers(effects[1, ], 0.8))
-  expect_true(covers(effects[2, ], 0.5))
+  for (k in 1:2) {
+    expect_true(covers(effects[k, ], c(0.8, 0.5)[k]))
+    expect_true(covers(env$effects2[k, ], c(0.8, 0.5)[k]))
+  }
   expect_true(covers(sd(env$y2) * fit2$thetasummaryls$beta[env$seg + 1, ], 0.6))
   truth <- env$fage(env$a[env$at])
   expect_gte(mean(env$band[1, ] < truth & truth < env$band[2, ]), 0.85)

@@ -88,6 +88,12 @@ void addretained(std::vector<storesize>& v, const requestsizes& z, bool withBz =
     v.push_back({"the vectors of the data set", z.n, 2.5});
 }
 
+// R's working memory (measured): about 4 MB while it finds the quantiles of
+// a spline column of W, 1 MB while the result list is made or the threads
+// of the likelihood run, 2 MB while the draws are summarised.
+const double quantileworkdoubles = 524288.0, resultworkdoubles = 131072.0,
+             summaryworkdoubles = 262144.0;
+
 // While the data set is built, at its two largest moments.  While the
 // whole-column spline of a column of W is made: the segment bases and Bz,
 // the covariates as read and as converted, in segment order, the sorting of
@@ -104,7 +110,8 @@ std::vector<std::vector<storesize>> datasetstores(const requestsizes& z) {
         {"the covariates W0 and W in segment order", z.n, z.c},
         {"the sorting of the observations and covariates", z.n, 4 + 1.5 * z.c},
         {"R's quantiles of the segments and of the column", z.n, 8},
-        {"the spline of a column of W", z.n, 10 * z.spline}};
+        {"the spline of a column of W", z.n, 10 * z.spline},
+        {"R's working memory", quantileworkdoubles, 1}};
     std::vector<storesize> built;
     addretained(built, z);
     built.push_back({"the covariates W0 and W as read and converted", z.n, 2 * z.c});
@@ -166,11 +173,10 @@ std::vector<storesize> likelihoodstores(const request& q, const requestsizes& z)
     v.push_back({"the mixture's likelihood of the orderings",
                  dpmreglikelihooddoubles(static_cast<arma::uword>(z.side)), 1});
     adddraws(v, q, z);
+    v.push_back({"R's working memory", resultworkdoubles, 1});
     return v;
 }
 
-// R's working memory while the result list is made: about 4 MB (measured).
-const double rworkingdoubles = 524288.0;
 
 // While the result list is made: what the data set keeps (Bz moved into X
 // and freed without covariates), its R copies (the design X, Bz or the
@@ -187,7 +193,7 @@ std::vector<storesize> resultstores(const request& q, const requestsizes& z) {
     v.push_back({"the vectors of the observations in R", z.n, 6});
     v.push_back({"the effect draws", z.cuts, z.m});
     adddraws(v, q, z);
-    v.push_back({"R's working memory", rworkingdoubles, 1});
+    v.push_back({"R's working memory", resultworkdoubles, 1});
     return v;
 }
 
@@ -202,7 +208,7 @@ std::vector<storesize> summarystores(const request& q, const requestsizes& z) {
     std::vector<storesize> v = {
         {"R's summaries of the draws", 600 + 27 * (z.k + z.L + z.cuts) + 110 * variances, z.m}};
     adddraws(v, q, z);
-    v.push_back({"R's working memory", rworkingdoubles, 1});
+    v.push_back({"R's working memory", summaryworkdoubles, 1});
     return v;
 }
 

@@ -78,14 +78,16 @@ requestsizes sizesof(const request& q, const arma::Col<double>& running) {
 // (withoutBz: moved into the design X and freed with it), the covariate
 // blocks and their design Bw, the covariates in segment order and its
 // vectors of the observations (segment labels, positions, z in segment
-// order and R's quantiles of the segments; 2.5 doubles a row, measured).
-void addretained(std::vector<storesize>& v, const requestsizes& z, bool withBz = true) {
+// order and the segments' quantiles: 2.5 doubles a row until the sampler
+// ends, 2 then; measured).
+void addretained(std::vector<storesize>& v, const requestsizes& z, bool withBz = true,
+                 double vectors = 2.5) {
     v.push_back({"the segment bases", z.n, z.qmax});
     if (withBz) v.push_back({"the spline design Bz", z.n, z.q});
     v.push_back({"the covariate blocks", z.n, z.w});
     v.push_back({"the covariate design Bw", z.n, z.w});
     v.push_back({"the covariates W0 and W in segment order", z.n, z.c});
-    v.push_back({"the vectors of the data set", z.n, 2.5});
+    v.push_back({"the vectors of the data set", z.n, vectors});
 }
 
 // R's working memory (measured): about 4 MB while it finds the quantiles of
@@ -177,7 +179,6 @@ std::vector<storesize> likelihoodstores(const request& q, const requestsizes& z)
     return v;
 }
 
-
 // While the result list is made: what the data set keeps (Bz moved into X
 // and freed without covariates), its R copies (the design X, Bz or the
 // segment bases, Bw, W0 and W, y and z in segment order and the data set's
@@ -185,7 +186,7 @@ std::vector<storesize> likelihoodstores(const request& q, const requestsizes& z)
 // memory.
 std::vector<storesize> resultstores(const request& q, const requestsizes& z) {
     std::vector<storesize> v;
-    addretained(v, z, z.covariates);
+    addretained(v, z, z.covariates, 2.0);
     v.push_back({"the design X in R", z.n, z.covariates ? z.k : z.q});
     v.push_back({"the segment bases in R", z.n, z.covariates ? z.q : z.qmax});
     v.push_back({"the covariate design Bw in R", z.n, z.w});
@@ -201,8 +202,9 @@ std::vector<storesize> resultstores(const request& q, const requestsizes& z) {
 // every series of draws, and R's garbage until its next collection): R's
 // working memory and, a kept draw, 600 doubles, 27 a coefficient,
 // smoothness value or effect and 110 a variance draw (measured on 100 to
-// 5,000 draws; the data set's stores and R's copies of it are then largely
-// reused by R).
+// 5,000 draws).  The data are not added: R collects its garbage sooner when
+// they fill its heap (at n = 100,000 and 5,000 draws the peak is about that
+// of the summaries alone).
 std::vector<storesize> summarystores(const request& q, const requestsizes& z) {
     const double variances = q.model == errormodel::gaussian ? z.s : 2 * z.s;
     std::vector<storesize> v = {

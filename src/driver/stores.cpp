@@ -200,15 +200,19 @@ std::vector<storesize> resultstores(const request& q, const requestsizes& z) {
 
 // While the draws are summarised (coda's effectiveSize and mcmc objects of
 // every series of draws, and R's garbage until its next collection): R's
-// working memory and, a kept draw, 600 doubles, 27 a coefficient,
-// smoothness value or effect and 110 a variance draw (measured on 100 to
-// 5,000 draws).  The data are not added: R collects its garbage sooner when
-// they fill its heap (at n = 100,000 and 5,000 draws the peak is about that
-// of the summaries alone).
+// working memory, six copies of every series and, for each of the first
+// 6,000 kept draws (R collects its garbage more often beyond), 600 doubles,
+// 21 a coefficient, smoothness value or effect and 104 a variance draw
+// (measured on 100 to 50,000 draws).  The data are not added: R collects its
+// garbage sooner when they fill its heap (at n = 100,000 and 5,000 draws the
+// peak is about that of the summaries alone).
 std::vector<storesize> summarystores(const request& q, const requestsizes& z) {
     const double variances = q.model == errormodel::gaussian ? z.s : 2 * z.s;
+    const double series = z.k + z.L + z.cuts + variances;
     std::vector<storesize> v = {
-        {"R's summaries of the draws", 600 + 27 * (z.k + z.L + z.cuts) + 110 * variances, z.m}};
+        {"R's copies of the draws in their summaries", 6 * series, z.m},
+        {"R's garbage while it summarises the draws", std::min(z.m, 6000.0),
+         600 + 21 * (z.k + z.L + z.cuts) + 104 * variances}};
     adddraws(v, q, z);
     v.push_back({"R's working memory", summaryworkdoubles, 1});
     return v;

@@ -1,15 +1,20 @@
 # Peak memory of whole estimations through the registered routine against
-# the memory guard's count of their stores: each error model at n = 10,000,
-# 100,000 and 1,000,000, without and with covariates (two columns W0, one
-# column W of 8 knots), the mixture's likelihood on 1 and 8 threads (the
-# sweeps run on one thread), each run in a child R process
-# (bench/lib/estimation-child.R: the highest resident memory during the call
-# above that of the process holding R and the data).  Short runs, 10 burn-in
-# and 100 kept draws.  What depends on the run length is R's summaries of the
-# draws (coda's effectiveSize and mcmc objects and R's garbage until its next
-# collection): about 10 to 12 KB a kept draw, 50 to 60 MB at 5,000 draws,
-# which dominates below about n = 300,000 on long runs (the count has a moment
-# of its own for them).  The mixture's likelihood (2 x 2,500 orderings) runs
+# the memory guard's count of their stores (the largest moment of the run):
+# each error model at n = 10,000, 100,000 and 1,000,000, without and with
+# covariates (two columns W0, one column W of 8 knots), on 1 and 8 threads
+# (the mixture's likelihood uses them; the sweeps run on one thread), each in
+# a child R process (bench/lib/estimation-child.R: the highest resident
+# memory during the call above that of the process holding R and the data).
+# Short runs, 10 burn-in and 100 kept draws.  What depends on the run length
+# is R's summaries of the draws (coda's effectiveSize and mcmc objects, R's
+# garbage until its next collection), measured with the Gaussian model at
+# n = 1,000: 2.3 MiB at 100 kept draws, 46 at 5,000, 70 at 20,000 and 99 at
+# 50,000 (about 9 KB a draw up to 5,000, 1 to 1.6 KB a draw beyond).  On
+# long runs it dominates the peak up to about n = 100,000 (the Gaussian peak
+# at 5,000 draws is 53 MiB there, 102 at n = 300,000): the mixture at
+# n = 100,000 on one thread peaks at 33 MiB with these runs and at 54 MiB with
+# 1,000 burn-in and 5,000 kept draws; at n = 1,000,000 the Gaussian peak is
+# 307 MiB either way.  The mixture's likelihood (2 x 2,500 orderings) runs
 # once either way; its work space depends on the thread count.
 #   Rscript bench/memory.R [sizes...]     (KORVEL_BENCH_THREADS: "1 8")
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))

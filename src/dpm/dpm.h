@@ -28,6 +28,13 @@
 arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2, double alpha,
                           double nu, int M);
 
+// The doubles likdp3_ holds at once for M orderings of n observations on the
+// thread count set now: its copies of y and the fit, the squared residuals,
+// the t constants and the log counts (5 n), the uniforms of the batches of
+// orderings in flight (2n - 1 an ordering) and each thread's ordering of the
+// observations (n unsigned words).
+double likdp3doubles(arma::uword n, int M);
+
 // The same estimate for the mixture over observation means and variances:
 // e_i = y_i - mfit_i ~ N(mu_i, s2_i), (mu_i, s2_i) from a Dirichlet process of
 // concentration alpha with base measure s2 ~ IG(nu0/2, delta0/2), mu | s2 ~
@@ -54,6 +61,10 @@ zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<d
                            double s2mean, double s2sd, int nsplit, arma::Col<double> lam0,
                            arma::Col<double> lamsd, arma::Col<double> lamc, double alphamean,
                            double alphasd, double nu, int burnin, int ndraws);
+
+// The doubles the likelihood of dpmregnufixedlamk1_ holds on a side of n
+// observations (likdp3doubles of its orderings).
+double dpmreglikelihooddoubles(arma::uword n);
 
 // The same run; ordjoint receives the log posterior ordinate of (alpha0,
 // alpha1, beta) that enters logmarg with prioralpha:

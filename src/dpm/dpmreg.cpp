@@ -16,6 +16,8 @@ const char* const dpmwho = "dpmregnufixedlamk1_";
 const int dpmorderings = 2500;   // random orderings per side in the likelihood
 }
 
+double dpmreglikelihooddoubles(arma::uword n) { return likdp3doubles(n, dpmorderings); }
+
 zelreg dpmregnufixedlamk1_(arma::Col<double> y, arma::Mat<double> X, arma::Col<double> beta0r_,
                            arma::field<arma::Col<double> > beta0ls, arma::Mat<double> A0inv_,
                            arma::field<arma::Mat<double> >, arma::Mat<double>,

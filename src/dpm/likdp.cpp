@@ -329,6 +329,15 @@ arma::Row<double> likdp3_(arma::Col<double> y, arma::Col<double> mfit, double s2
     return sisorderings<scaleclusters>(model, y.n_elem, alpha, M);
 }
 
+double likdp3doubles(arma::uword n, int M) {
+    if (n == 0 || M <= 0) return 0.0;
+    const sisplan plan = plansis(n, M);
+    const double rows = static_cast<double>(n);
+    const double uniforms = static_cast<double>(plan.slots * plan.batch) * (2.0 * rows - 1.0);
+    const double orders = plan.threads * rows * sizeof(arma::uword) / sizeof(double);
+    return 5.0 * rows + uniforms + orders;
+}
+
 arma::Row<double> likdp3muis2i_(arma::Col<double> y, arma::Col<double> mfit, double alpha,
                                 double kappa, double nu0, double delta0, int nord) {
     const char* who = "likdp3muis2i_";

@@ -398,7 +398,7 @@ Rcpp::List resultlist(const request& q, zelrddat& d, const zelreg& r, const arma
 
 // The steps of one request on the outcome y and the running variable z.
 Rcpp::List estimate(const arma::Col<double>& y, const arma::Col<double>& z, request q) {
-    driver::checkrequeststores(q, y.n_elem);
+    driver::checkrequeststores(q, z);
     zelrddat d = build_dataset(q, z);
     const int L = static_cast<int>(d.kf.n_elem);
     arma::Col<double> ystar = sortandrbindgivenuvecfield_(y, d.indls);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace driver {
 
@@ -112,12 +113,16 @@ std::string readarg<std::string>(SEXP x, const char* name, const char* expected,
 // y and z: a numeric vector, or a matrix of one column.
 void checkvector(SEXP x, const char* name);
 
-// Refuses a request of n observations whose large stores cannot fit the
-// memory available (korvel::detail::checkstores, "korvelvdxlam0: the store
-// of ... needs ..."), before any work: those alive together while the data
-// set is built, while the sampler runs, and while the result list is made
-// (stores.cpp).
-void checkrequeststores(const request& q, arma::uword n);
+// Refuses a request on the running variable z whose large stores cannot fit
+// the memory available (korvel::detail::checkstores, "korvelvdxlam0: the
+// store of ... needs ..."), before any work: those alive together at each of
+// the run's largest moments (the data set's build, the sampler's start, the
+// mixture's likelihood, the result list, the summaries of the draws;
+// stores.cpp).
+void checkrequeststores(const request& q, const arma::Col<double>& z);
+// The stores of each of those moments, for the running variable z.
+std::vector<std::vector<korvel::detail::storesize>> requeststores(const request& q,
+                                                                  const arma::Col<double>& z);
 
 }  // namespace driver
 

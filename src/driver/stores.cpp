@@ -1,8 +1,11 @@
 // The large stores of an estimation request, counted from the request alone
-// before any work: those alive together while the data set is built, while
-// the sampler runs and while the result list is made.
+// before any work: those alive together at the largest moments of the run
+// (the data set's build, the sampler's start, the mixture's likelihood, the
+// result list and the summaries of the draws), as measured by the highest
+// resident memory of whole estimations (bench/memoryguard.R).
 #include "driver/internal.h"
 
+#include "dpm/dpm.h"
 #include "toolkit/toolkit.h"
 
 #include <algorithm>
@@ -32,11 +35,17 @@ struct requestsizes {
     double s = NA_REAL;        // variance rows
     double cuts = NA_REAL;     // cut-offs
     double m = NA_REAL;        // kept draws
+    double side = NA_REAL;     // observations of the larger side of the first cut-off
+    bool covariates = false;   // W0 or W given
 };
 
-requestsizes sizesof(const request& q, arma::uword n) {
+requestsizes sizesof(const request& q, const arma::Col<double>& running) {
     requestsizes z;
-    z.n = static_cast<double>(n);
+    z.n = static_cast<double>(running.n_elem);
+    const double left =
+        q.tau.n_elem ? static_cast<double>(arma::accu(running < q.tau(0))) : z.n;
+    z.side = std::max(left, z.n - left);
+    z.covariates = q.hasW0 || q.hasW;
     z.q = z.qmax = 0.0;
     const arma::uword S = std::min({q.segments(), q.mz.n_elem, q.mzdel.n_elem});
     for (arma::uword j = 0; j < S; ++j) {
@@ -64,92 +73,148 @@ requestsizes sizesof(const request& q, arma::uword n) {
     return z;
 }
 
-// What the data set keeps of the observations: the segment bases (at most
-// the widest segment's columns a row), the spline design Bz, the covariate
-// blocks and their design Bw, the covariates in segment order and the
-// vectors of the observations (segment labels, positions, y and z in
-// segment order).
-void addretained(std::vector<storesize>& v, const requestsizes& z) {
+// What the data set keeps of the observations once built: the segment
+// bases (at most the widest segment's columns a row), the spline design Bz
+// (withoutBz: moved into the design X and freed with it), the covariate
+// blocks and their design Bw, the covariates in segment order and its
+// vectors of the observations (segment labels, positions, z in segment
+// order and the segments' quantiles: 2.5 doubles a row until the sampler
+// ends, 2 then; measured).
+void addretained(std::vector<storesize>& v, const requestsizes& z, bool withBz = true,
+                 double vectors = 2.5) {
     v.push_back({"the segment bases", z.n, z.qmax});
-    v.push_back({"the spline design Bz", z.n, z.q});
+    if (withBz) v.push_back({"the spline design Bz", z.n, z.q});
     v.push_back({"the covariate blocks", z.n, z.w});
     v.push_back({"the covariate design Bw", z.n, z.w});
     v.push_back({"the covariates W0 and W in segment order", z.n, z.c});
-    v.push_back({"the vectors of the observations", z.n, 4});
+    v.push_back({"the vectors of the data set", z.n, vectors});
 }
 
-// While the data set is built: besides what it keeps, the covariates as
-// read, the whole-column spline of a column of W (its bases and
-// derivatives), the QR decomposition that checks W0, and the sorting and
-// R's quantiles of the segments.
-std::vector<storesize> datasetstores(const requestsizes& z) {
-    std::vector<storesize> v;
-    addretained(v, z);
-    v.push_back({"the covariates W0 and W as read", z.n, z.c});
-    v.push_back({"the spline of a column of W", z.n, 8 * z.spline});
-    v.push_back({"the QR decomposition of W0", z.n, 2 * z.w0});
-    v.push_back({"the sorting and the quantiles of the segments", z.n, 4});
-    return v;
+// R's working memory (measured): about 4 MB while it finds the quantiles of
+// a spline column of W, 1 MB while the result list is made or the threads
+// of the likelihood run, 2 MB while the draws are summarised.
+const double quantileworkdoubles = 524288.0, resultworkdoubles = 131072.0,
+             summaryworkdoubles = 262144.0;
+
+// While the data set is built, at its two largest moments.  While the
+// whole-column spline of a column of W is made: the segment bases and Bz,
+// the covariates as read and as converted, in segment order, the sorting of
+// the observations and covariates (4 + 1.5 a covariate), R's quantiles and
+// the spline's bases, derivatives and their sum-to-zero forms (ten n x knots
+// matrices).  At its end: what it keeps, the covariates as read and
+// converted, the QR decomposition that checks W0, the sorting and R's
+// quantiles of the segments.
+std::vector<std::vector<storesize>> datasetstores(const requestsizes& z) {
+    std::vector<storesize> spline = {
+        {"the segment bases", z.n, z.qmax},
+        {"the spline design Bz", z.n, z.q},
+        {"the covariates W0 and W as read and converted", z.n, 2 * z.c},
+        {"the covariates W0 and W in segment order", z.n, z.c},
+        {"the sorting of the observations and covariates", z.n, 4 + 1.5 * z.c},
+        {"R's quantiles of the segments and of the column", z.n, 8},
+        {"the spline of a column of W", z.n, 10 * z.spline},
+        {"R's working memory", quantileworkdoubles, 1}};
+    std::vector<storesize> built;
+    addretained(built, z);
+    built.push_back({"the covariates W0 and W as read and converted", z.n, 2 * z.c});
+    built.push_back({"the QR decomposition of W0", z.n, 2 * z.w0});
+    built.push_back({"the sorting and the quantiles of the segments", z.n, 4});
+    if (!(z.spline > 0)) return {built};
+    return {spline, built};
 }
 
-// The result's copies of the sampler's draws: beta, lam and the variances
-// (with the scales under Student-t errors and the mixture).
-void addresultdraws(std::vector<storesize>& v, const request& q, const requestsizes& z) {
-    v.push_back({"the result's beta draws", z.k, z.m});
-    v.push_back({"the result's lam draws", z.L, z.m});
-    v.push_back({"the result's variance draws",
-                 q.model == errormodel::gaussian ? z.s : 2 * z.s, z.m});
-}
-
-// The mixture's likelihood of the orderings: 2n - 1 uniforms an ordering for
-// a batch in each of at least threads + 1 slots, or up to 64 MB of them, and
-// the cluster state of every thread.
-double orderingdoubles(double n) {
-    const double threads = korvel::detail::threadcount();
-    return std::max((threads + 1.0) * 2.0 * n, 8388608.0) + threads * n;
-}
-
-// While the sampler runs: the data set, the design X (a copy of Bz and Bw
-// side by side with covariates), the rows of the two sides' parts with
-// separate variances, the working vectors of a sweep, the draw stores, the
-// ordinates of the marginal likelihood (at most three ledger rows, a reduced
-// run's row and the standard error's two copies of the ledger) and the
-// result's copies of the draws.
-std::vector<storesize> samplerstores(const request& q, const requestsizes& z) {
-    std::vector<storesize> v = {{"beta draws", z.k, z.m}};
-    const bool covariates = q.hasW0 || q.hasW, t = q.model != errormodel::gaussian;
+// The sampler's draw stores (the frame's draws of beta, the scales, lam and
+// its companions, the ordinates, the mixture's draws) and the result's copies
+// of beta, lam and the variances (with the scales under Student-t errors and
+// the mixture).
+void adddraws(std::vector<storesize>& v, const request& q, const requestsizes& z) {
     const bool mixture = q.separate && q.model == errormodel::mixture;
-    addretained(v, z);
-    if (covariates) v.push_back({"the design X", z.n, z.k});
-    if (q.separate) v.push_back({"the rows of the two sides", z.n, z.k + 1});
-    v.push_back({"the working vectors of a sweep", z.n, mixture ? 20.0 : t ? 6.0 : 2.0});
-    if (mixture) v.push_back({"the orderings of the mixture's likelihood", orderingdoubles(z.n), 1});
+    v.push_back({"beta draws", 2 * z.k, z.m});
     v.push_back({"scale draws", z.s, z.m});
-    for (const char* store : {"lam draws", "lamst draws", "nu1 draws", "d1 draws"})
-        v.push_back({store, z.L, z.m});
+    v.push_back({"lam draws", 4 * z.L, z.m});
     v.push_back({"ordinates", 3 + 1 + 2 * 3, z.m});
     if (mixture) v.push_back({"the mixture's draws", 4, z.m});
-    addresultdraws(v, q, z);
+    v.push_back({"the result's lam and variance draws",
+                 z.L + (q.model == errormodel::gaussian ? z.s : 2 * z.s), z.m});
+}
+
+// The working vectors of a sweep: two under Gaussian errors, six under
+// Student-t errors (weights and their draws), four for the mixture (the
+// fit, the scales' draws, the allocation and its log counts; measured).
+double sweepvectors(const request& q) {
+    if (q.separate && q.model == errormodel::mixture) return 4.0;
+    return q.model == errormodel::gaussian ? 2.0 : 6.0;
+}
+
+// While the sampler starts: what the data set keeps, y in segment order, the
+// design X (a copy of Bz and Bw side by side with covariates, Bz itself
+// without), with separate variances the rows of the two sides (X's and y's
+// rows and the rows' bands, k + 1.5 a row) made while X lives, the working
+// vectors of a sweep and the draws.
+std::vector<storesize> samplerstores(const request& q, const requestsizes& z) {
+    std::vector<storesize> v;
+    addretained(v, z);
+    v.push_back({"y in segment order", z.n, 1});
+    if (z.covariates) v.push_back({"the design X", z.n, z.k});
+    if (q.separate) v.push_back({"the rows of the two sides", z.n, z.k + 1.5});
+    v.push_back({"the working vectors of a sweep", z.n, sweepvectors(q)});
+    adddraws(v, q, z);
     return v;
 }
 
-// While the result list is made: the R copies of the data set (the design
-// X, Bz and the segment bases, Bw, W0 and W, y, z and the segment labels),
-// the sampler's draws, the effect draws, and for the summary of the beta
-// draws their copies (its own, transposed, and two for coda) and coda's
-// working copies in effectiveSize (about eight draw matrices, measured).
+// While the mixture's likelihood runs, side after side: the sampler's stores
+// once X is freed (Bz with it without covariates) and the likelihood's own
+// stores on the larger side (likdp3doubles: they depend on the thread
+// count).
+std::vector<storesize> likelihoodstores(const request& q, const requestsizes& z) {
+    std::vector<storesize> v;
+    addretained(v, z, z.covariates);
+    v.push_back({"y in segment order", z.n, 1});
+    v.push_back({"the rows of the two sides", z.n, z.k + 1.5});
+    v.push_back({"the working vectors of a sweep", z.n, sweepvectors(q)});
+    v.push_back({"the mixture's likelihood of the orderings",
+                 dpmreglikelihooddoubles(static_cast<arma::uword>(z.side)), 1});
+    adddraws(v, q, z);
+    v.push_back({"R's working memory", resultworkdoubles, 1});
+    return v;
+}
+
+// While the result list is made: what the data set keeps (Bz moved into X
+// and freed without covariates), its R copies (the design X, Bz or the
+// segment bases, Bw, W0 and W, y and z in segment order and the data set's
+// vectors: six doubles a row), the effect draws, the draws and R's working
+// memory.
 std::vector<storesize> resultstores(const request& q, const requestsizes& z) {
-    const bool covariates = q.hasW0 || q.hasW;
-    std::vector<storesize> v = {
-        {"eight working copies of the beta draws in coda's effectiveSize", 8 * z.k, z.m},
-        {"four copies of the beta draws in their summary", 4 * z.k, z.m}};
-    addresultdraws(v, q, z);
-    v.push_back({"the effect draws", z.cuts, z.m});
-    v.push_back({"the design X in R", z.n, covariates ? z.k : z.q});
-    v.push_back({"the segment bases in R", z.n, covariates ? z.q : z.qmax});
+    std::vector<storesize> v;
+    addretained(v, z, z.covariates, 2.0);
+    v.push_back({"the design X in R", z.n, z.covariates ? z.k : z.q});
+    v.push_back({"the segment bases in R", z.n, z.covariates ? z.q : z.qmax});
     v.push_back({"the covariate design Bw in R", z.n, z.w});
     v.push_back({"the covariates W0 and W in R", z.n, z.c});
-    v.push_back({"the vectors of the observations in R", z.n, 4});
+    v.push_back({"the vectors of the observations in R", z.n, 6});
+    v.push_back({"the effect draws", z.cuts, z.m});
+    adddraws(v, q, z);
+    v.push_back({"R's working memory", resultworkdoubles, 1});
+    return v;
+}
+
+// While the draws are summarised (coda's effectiveSize and mcmc objects of
+// every series of draws, and R's garbage until its next collection): R's
+// working memory, six copies of every series and, for each of the first
+// 6,000 kept draws (R collects its garbage more often beyond), 600 doubles,
+// 21 a coefficient, smoothness value or effect and 104 a variance draw
+// (measured on 100 to 50,000 draws).  The data are not added: R collects its
+// garbage sooner when they fill its heap (at n = 100,000 and 5,000 draws the
+// peak is about that of the summaries alone).
+std::vector<storesize> summarystores(const request& q, const requestsizes& z) {
+    const double variances = q.model == errormodel::gaussian ? z.s : 2 * z.s;
+    const double series = z.k + z.L + z.cuts + variances;
+    std::vector<storesize> v = {
+        {"R's copies of the draws in their summaries", 6 * series, z.m},
+        {"R's garbage while it summarises the draws", std::min(z.m, 6000.0),
+         600 + 21 * (z.k + z.L + z.cuts) + 104 * variances}};
+    adddraws(v, q, z);
+    v.push_back({"R's working memory", summaryworkdoubles, 1});
     return v;
 }
 
@@ -157,12 +222,19 @@ std::vector<storesize> resultstores(const request& q, const requestsizes& z) {
 
 namespace driver {
 
-void checkrequeststores(const request& q, arma::uword n) {
-    const requestsizes z = sizesof(q, n);
-    const char* who = "korvelvdxlam0";
-    korvel::detail::checkstores(datasetstores(z), who);
-    korvel::detail::checkstores(samplerstores(q, z), who);
-    korvel::detail::checkstores(resultstores(q, z), who);
+std::vector<std::vector<storesize>> requeststores(const request& q, const arma::Col<double>& z) {
+    const requestsizes sizes = sizesof(q, z);
+    std::vector<std::vector<storesize>> phases = datasetstores(sizes);
+    phases.push_back(samplerstores(q, sizes));
+    if (q.separate && q.model == errormodel::mixture) phases.push_back(likelihoodstores(q, sizes));
+    phases.push_back(resultstores(q, sizes));
+    phases.push_back(summarystores(q, sizes));
+    return phases;
+}
+
+void checkrequeststores(const request& q, const arma::Col<double>& z) {
+    for (const std::vector<storesize>& stores : requeststores(q, z))
+        korvel::detail::checkstores(stores, "korvelvdxlam0");
 }
 
 }  // namespace driver

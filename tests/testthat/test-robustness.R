@@ -247,7 +247,7 @@ test_that("summaryout gives R's mean and sd of a column with an infinite value i
 test_that("a request beyond the memory left under an address-space limit is refused before any work", {
   # The child runs under a limit of 4 GB of address space.  The draw stores
   # alone need 9 to 18 GB in the first two requests; in the next two they fit
-  # but the copies the result list makes do not (before, these ran for a
+  # but R's summaries of the draws do not (before, these ran for a
   # minute and more and ended in a bad_alloc or in R's "cannot allocate");
   # the design of 2e7 observations does not fit, which nothing checked.  A
   # request that fits still runs.
@@ -275,7 +275,7 @@ test_that("a request beyond the memory left under an address-space limit is refu
   expect_match(results[1:2], "the store of beta draws needs .* bytes .*memory available")
   # which stage is the first not to fit depends on the address space the
   # child has used already (libraries, thread stacks)
-  expect_match(results[3:4], "the store of (beta draws|eight working copies of the beta draws in coda's effectiveSize) needs")
+  expect_match(results[3:4], "the store of (beta draws|R's summaries of the draws) needs")
   expect_match(results[5], "the store of the spline design Bz needs 1.92e\\+09 bytes \\(2e\\+07 x 12 doubles\\)")
   expect_match(results[6], "^RESULT UPFRONT returned")
   expect_match(results[7], "rndgnew: the store of draws needs 1.6e\\+10 bytes .*memory available")

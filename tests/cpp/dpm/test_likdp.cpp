@@ -5,9 +5,11 @@
 #include "dpm/dpm.h"
 
 #include <R_ext/GraphicsDevice.h>  // R_interrupts_pending
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -442,5 +444,47 @@ TEST(DpmLikdpThreads, RefusesABadThreadSetting) {
     rh::eval("options(korvel.threads = 0)");
     EXPECT_THROW(likdp3_(d.y, d.m, 0.09, 1.0, 4.0, 10), std::invalid_argument);
     EXPECT_THROW(likdp3muis2i_(d.y, d.m, 1.0, 1.0, 6.0, 0.5, 10), std::invalid_argument);
+    rh::eval("options(korvel.threads = NULL)");
+}
+
+namespace {
+
+// A field of /proc/self/status in bytes.
+double statusbytes(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (in >> key)
+        if (key == field + ":" && in >> kb) return kb * 1024.0;
+    return 0;
+}
+
+}  // namespace
+
+// The work space the memory guard counts for the likelihood (likdp3doubles)
+// against the highest resident memory of the call above that before it,
+// large blocks mapped afresh (a fixed mmap threshold: no freed heap reused):
+// one slot on one thread, the slots capped by the batches, and the slots
+// within 64 MB.
+TEST(DpmLikdpThreads, CountedWorkSpaceIsTheMeasuredPeak) {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    struct workcase {
+        int n, M, threads;
+    };
+    for (const workcase c : {workcase{200000, 8, 1}, workcase{200000, 8, 4},
+                             workcase{100000, 40, 4}}) {
+        const Sample d = threaded_sample(c.n);
+        setthreads(c.threads);
+        const double counted = 8.0 * likdp3doubles(c.n, c.M);
+        rh::set_seed(3);
+        const double before = statusbytes("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        likdp3_(d.y, d.m, 0.09, 1.0, 4.0, c.M);
+        const double peak = statusbytes("VmHWM") - before;
+        const std::string what = std::to_string(c.n) + " observations, " + std::to_string(c.M) +
+                                 " orderings, " + std::to_string(c.threads) + " threads";
+        EXPECT_GE(counted, 0.97 * peak) << what;
+        EXPECT_LE(counted, 1.1 * peak) << what;
+    }
     rh::eval("options(korvel.threads = NULL)");
 }

@@ -66,6 +66,11 @@ void expectproperblocks(const zelrddat& d) {
     EXPECT_EQ(d.A0_.n_rows, d.beta0r_.n_rows);
 }
 
+// The spline basis with the given knots at the points z.
+arma::mat basis(const arma::vec& z, const arma::vec& knots) {
+    return makesplinedat_(z, knots, 0, 0, 0).Z;
+}
+
 // Ordinates of the piecewise function f_j(x) = a_j + b_j x at every
 // segment's knots, in coefficient order.
 arma::vec ordinates(const zelrddat& d, const arma::vec& a, const arma::vec& b) {
@@ -541,20 +546,21 @@ TEST(RddataBuilder, SegmentsNeedMoreDistinctValuesThanKnots) {
     const rdsegmentsettings s{{0.8, 0.2}, {6, 6}, {3, 3}, {20, 20}, {10, 10}, {0, 0, 0, 0}, 0};
     const arma::vec knots = {-1, -0.6, -0.3, 0};
     const arma::vec four = arma::repmat(arma::vec{-1, -0.7, -0.4, -0.1}, 50, 1);
-    expectmessage([&] { rdcheckdistinctvalues(four, knots, 0, s); },
+    expectmessage([&] { rdcheckdistinctvalues(four, knots, basis(four, knots), 0, s); },
                   "the observations of segment 0 take 4 distinct values of z (from -1 to -0.1), "
                   "no more than the 4 knots (from -1 to 0) of its spline");
-    expectmessage([&] { rdcheckdistinctvalues(four, knots, 0, s); },
+    expectmessage([&] { rdcheckdistinctvalues(four, knots, basis(four, knots), 0, s); },
                   "give segment 0 fewer knots: lower mz (6) or mzdel (3), raise nminfar (20) or "
                   "nminnear (10), or change p (0.8) for segment 0");
     const arma::vec five = arma::join_cols(four, arma::vec{-0.2});
-    EXPECT_NO_THROW(rdcheckdistinctvalues(five, knots, 0, s));
+    EXPECT_NO_THROW(rdcheckdistinctvalues(five, knots, basis(five, knots), 0, s));
     // many values, all in the first knot interval, where the spline is one
     // cubic: its four ordinates and a fifth are not told apart
     const arma::vec first = arma::linspace(-1, -0.9, 40);
     const arma::vec fiveknots = {-1, -0.8, -0.6, -0.3, 0};
-    expectmessage([&] { rdcheckdistinctvalues(first, fiveknots, 0, s); },
+    expectmessage([&] { rdcheckdistinctvalues(first, fiveknots, basis(first, fiveknots), 0, s); },
                   "the 40 distinct values of z in segment 0 (from -1 to -0.9) do not tell apart "
                   "the ordinates of its 5 knots");
-    EXPECT_NO_THROW(rdcheckdistinctvalues(arma::linspace(-1, 0, 40), fiveknots, 0, s));
+    EXPECT_NO_THROW(rdcheckdistinctvalues(arma::linspace(-1, 0, 40), fiveknots,
+                                          basis(arma::linspace(-1, 0, 40), fiveknots), 0, s));
 }

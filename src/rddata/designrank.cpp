@@ -50,7 +50,8 @@ bool triangularfactor(arma::Mat<double>& A, arma::Mat<double>& R) {
     double size = 0;
     arma::lapack::geqrf(&bm, &bn, A.memptr(), &bm, tau.memptr(), &size, &query, &info);
     if (info != 0) return false;
-    // qr_econ's workspace, so that the blocking and the digits are its own
+    // the workspace qr_econ takes, so that LAPACK blocks the same way and R
+    // carries qr_econ's digits
     arma::blas_int lwork = std::max(arma::blas_int(size), std::max<arma::blas_int>(1, std::max(bm, bn)));
     arma::Col<double> work(static_cast<arma::uword>(lwork));
     arma::lapack::geqrf(&bm, &bn, A.memptr(), &bm, tau.memptr(), work.memptr(), &lwork, &info);
@@ -117,9 +118,9 @@ arma::Mat<double> placedfactors(const zelrddat& d, arma::uword S,
         const arma::Mat<double>& R = segments[j].R;
         const arma::uword k = d.Bls(j).n_cols;
         if (R.n_rows > 0) {
-            const arma::span rows(r0, r0 + R.n_rows - 1);
-            out(rows, arma::span(c0, c0 + k - 1)) = R.cols(0, k - 1);
-            out(rows, arma::span(K0, K - 1)) = R.cols(k, k + p - 1);
+            const arma::span at(r0, r0 + R.n_rows - 1);
+            out(at, arma::span(c0, c0 + k - 1)) = R.cols(0, k - 1);
+            out(at, arma::span(K0, K - 1)) = R.cols(k, k + p - 1);
         }
         r0 += R.n_rows;
         c0 += k;
@@ -136,8 +137,8 @@ bool sampleprovesdistinct(const arma::Col<double>& zj, const arma::Col<double>& 
                           const arma::Mat<double>& V) {
     const arma::uword n = zj.n_elem;
     if (n <= 2 * samplerows) return false;
-    const arma::Col<double> u =
-        arma::unique(arma::Col<double>(zj.elem(arma::regspace<arma::uvec>(0, n / samplerows, n - 1))));
+    const arma::uvec sample = arma::regspace<arma::uvec>(0, n / samplerows, n - 1);
+    const arma::Col<double> u = arma::unique(arma::Col<double>(zj.elem(sample)));
     if (u.n_elem <= knots.n_elem) return false;
     arma::Mat<double> Z = makesplinedat_(u, knots, 0, 0, 0).Z, R;
     return triangularfactor(Z, R) && provesfullrank(R, 0, columnlengths(V));

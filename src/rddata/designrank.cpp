@@ -72,9 +72,14 @@ bool provesfullrank(const arma::Mat<double>& R, arma::uword from,
     return true;
 }
 
+// The norms of X's columns: the root of the sum of squares, or norm's
+// scaled sum where the squares may overflow or underflow.
 arma::Col<double> columnlengths(const arma::Mat<double>& X) {
     arma::Col<double> out(X.n_cols);
-    for (arma::uword c = 0; c < X.n_cols; ++c) out(c) = arma::norm(X.col(c));
+    for (arma::uword c = 0; c < X.n_cols; ++c) {
+        const double squares = arma::dot(X.col(c), X.col(c));
+        out(c) = squares > 1e-280 && squares < 1e280 ? std::sqrt(squares) : arma::norm(X.col(c));
+    }
     return out;
 }
 

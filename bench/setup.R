@@ -9,7 +9,8 @@
 # columns of W0, z on a grid of 0.5), timed to the refusal.
 #   Rscript bench/setup.R [--n 1e6] [--reps 8] [--core 3] [--cases a,b] reference candidate
 # reference and candidate are library folders holding korvel; the ratios are
-# candidate over reference.
+# candidate over reference.  SETUP_BENCH_DEBUG=1 shows what the children write to
+# their error stream (the refusals' messages).
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 source(file.path(here, "lib", "load.R"))
 
@@ -22,7 +23,7 @@ n <- as.numeric(option("n", 1e6))
 reps <- as.integer(option("reps", 8))
 core <- as.integer(option("core", 3))
 options_at <- which(startsWith(args, "--"))
-libs <- args[-c(options_at, options_at + 1)]
+libs <- if (length(options_at)) args[-c(options_at, options_at + 1)] else args
 stopifnot(length(libs) == 2)
 names(libs) <- c("reference", "candidate")
 
@@ -57,8 +58,11 @@ if (covariates != "FALSE") {
   nknots <- c(8L, 8L)
   quantflag <- c(1L, 0L)
 }
-blocks <- 2 + if (is.null(W0)) 0 else 1 + ncol(W)
-values <- 4 + if (is.null(W0)) 0 else ncol(W0) + 2 * ncol(W)
+# prior blocks: 2 segments, W0, a column of W each; prior values: 2 a
+# segment, 1 a column of W0, 2 a spline column of W
+ncols <- function(M) if (is.null(M)) 0 else ncol(M)
+blocks <- 2 + (ncols(W0) > 0) + ncols(W)
+values <- 4 + ncols(W0) + 2 * ncols(W)
 s <- 0.2 * (n / 500)^(-1/5)
 sink(nullfile())
 t0 <- proc.time()[["elapsed"]]

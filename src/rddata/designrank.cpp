@@ -52,7 +52,8 @@ bool triangularfactor(arma::Mat<double>& A, arma::Mat<double>& R) {
     if (info != 0) return false;
     // the workspace qr_econ takes, so that LAPACK blocks the same way and R
     // carries qr_econ's digits
-    arma::blas_int lwork = std::max(arma::blas_int(size), std::max<arma::blas_int>(1, std::max(bm, bn)));
+    arma::blas_int lwork =
+        std::max(arma::blas_int(size), std::max<arma::blas_int>(1, std::max(bm, bn)));
     arma::Col<double> work(static_cast<arma::uword>(lwork));
     arma::lapack::geqrf(&bm, &bn, A.memptr(), &bm, tau.memptr(), work.memptr(), &lwork, &info);
     if (info != 0) return false;
@@ -195,8 +196,10 @@ std::string spanmessage(const arma::Mat<double>& R, arma::uword c,
     const std::string head = col.spline ? col.name + " holds a combination of its columns that is "
                                                      "a linear combination of "
                                         : col.name + " is a linear combination of ";
-    return "data set: " + head + (parts.empty() ? std::string("its own columns") : listed(parts, "columns")) +
-           hint + ", so the data cannot tell their coefficients apart; drop it";
+    const std::string combination =
+        parts.empty() ? std::string("its own columns") : listed(parts, "columns");
+    return "data set: " + head + combination + hint +
+           ", so the data cannot tell their coefficients apart; drop it";
 }
 
 }  // namespace
@@ -205,7 +208,8 @@ rdrowfactor::rdrowfactor(arma::uword cols, std::string who) : R(0, cols), who(st
 
 void rdrowfactor::add(const arma::Mat<double>& rows) {
     arma::Mat<double> A = arma::join_cols(R, rows);
-    if (!triangularfactor(A, R)) throw std::invalid_argument("data set: " + who + " must be finite");
+    if (!triangularfactor(A, R))
+        throw std::invalid_argument("data set: " + who + " must be finite");
 }
 
 bool rdrowfactor::inspan(arma::uword c) const {

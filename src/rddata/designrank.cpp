@@ -3,6 +3,15 @@
 // tell apart from them.  The triangular factor R of the QR decomposition
 // gives that part for every column at once: |R(c, c)| against the norm of
 // R's column c (the column's own norm), whatever the columns' scales.
+//
+// Fewer rows never lengthen that part: it is the least-squares residual of
+// the column on the columns before it, a sum over the rows.  The column's
+// length, though, shrinks with the rows too, so a subset of the rows alone
+// proves nothing; against the column's length over all rows it does: a part
+// above the threshold of that length in some rows is above it in all of
+// them.  The tests stop as soon as the rows seen prove full rank that way
+// and only a design they do not prove goes through every row, to the same
+// verdict and words as without the early stop.
 #include "rddata/rddata.h"
 
 #include <algorithm>
@@ -18,15 +27,61 @@ const double spanrelative = 1e-7;
 // fraction of the column's length (the others' shares are rounding noise).
 const double sharerelative = 1e-6;
 const arma::uword factorchunk = 4096;
+// The observations of a segment's distinct-value sample (every step-th one).
+const arma::uword samplerows = 4096;
+// A proof of full rank from some of the rows needs twice the threshold, so
+// that rounding in the factor of those rows or of all of them cannot turn
+// the verdict.
+const double proofmargin = 2;
+// The most blocks a refusal names; the rest it counts.
+const std::size_t namedblocks = 5;
 
-// Adds to f the rows of B, chunk by chunk, with the rows of C from row c0
-// on beside them.
-void addrows(rdrowfactor& f, const arma::Mat<double>& B, const arma::Mat<double>& C,
-             arma::uword c0) {
-    for (arma::uword r0 = 0; r0 < B.n_rows; r0 += factorchunk) {
-        const arma::uword r1 = std::min(B.n_rows, r0 + factorchunk) - 1;
-        f.add(arma::join_rows(B.rows(r0, r1), C.rows(c0 + r0, c0 + r1)));
+// The triangular factor R (min(m, n) x n) of the QR decomposition of A
+// (m x n, overwritten), as qr_econ gives it without forming Q; false when
+// LAPACK fails.
+bool triangularfactor(arma::Mat<double>& A, arma::Mat<double>& R) {
+    const arma::uword m = A.n_rows, n = A.n_cols, k = std::min(m, n);
+    if (k == 0) {
+        R.set_size(k, n);
+        return true;
     }
+    arma::blas_int bm = arma::blas_int(m), bn = arma::blas_int(n), info = 0, query = -1;
+    arma::Col<double> tau(k);
+    double size = 0;
+    arma::lapack::geqrf(&bm, &bn, A.memptr(), &bm, tau.memptr(), &size, &query, &info);
+    if (info != 0) return false;
+    // the workspace qr_econ takes, so that LAPACK blocks the same way and R
+    // carries qr_econ's digits
+    arma::blas_int lwork =
+        std::max(arma::blas_int(size), std::max<arma::blas_int>(1, std::max(bm, bn)));
+    arma::Col<double> work(static_cast<arma::uword>(lwork));
+    arma::lapack::geqrf(&bm, &bn, A.memptr(), &bm, tau.memptr(), work.memptr(), &lwork, &info);
+    if (info != 0) return false;
+    R = A.rows(0, k - 1);
+    for (arma::uword c = 0; c + 1 < k; ++c) R(arma::span(c + 1, k - 1), arma::span(c, c)).zeros();
+    return true;
+}
+
+// Whether factor R proves that every column from column `from` on has a part
+// outside the span of the columns before it above the threshold of its
+// length over all rows, lengths(c).
+bool provesfullrank(const arma::Mat<double>& R, arma::uword from,
+                    const arma::Col<double>& lengths) {
+    for (arma::uword c = from; c < R.n_cols; ++c)
+        if (c >= R.n_rows || !(std::abs(R(c, c)) > proofmargin * spanrelative * lengths(c)))
+            return false;
+    return true;
+}
+
+// The norms of X's columns: the root of the sum of squares, or norm's
+// scaled sum where the squares may overflow or underflow.
+arma::Col<double> columnlengths(const arma::Mat<double>& X) {
+    arma::Col<double> out(X.n_cols);
+    for (arma::uword c = 0; c < X.n_cols; ++c) {
+        const double squares = arma::dot(X.col(c), X.col(c));
+        out(c) = squares > 1e-280 && squares < 1e280 ? std::sqrt(squares) : arma::norm(X.col(c));
+    }
+    return out;
 }
 
 std::string knotsetting(const rdsegmentsettings& s, arma::uword j) {
@@ -41,25 +96,58 @@ std::string fromto(double a, double b) {
     return "from " + toolkit::describe(a) + " to " + toolkit::describe(b);
 }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
+// "a", "a and b", "a, b and c"; of more than namedblocks items the first
+// namedblocks and "and 12 more " + what.
+std::string listed(const std::vector<std::string>& items, const char* what) {
+    const std::size_t named = items.size() > namedblocks ? namedblocks : items.size();
     std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i)
+    for (std::size_t i = 0; i < named; ++i)
         out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    if (named < items.size())
+        out += " and " + std::to_string(items.size() - named) + " more " + what;
     return out;
 }
 
-// The matrices of parts (cols columns each) one under the other.
-arma::Mat<double> stackrows(const std::vector<arma::Mat<double> >& parts, arma::uword cols) {
-    arma::uword rows = 0;
-    for (const arma::Mat<double>& part : parts) rows += part.n_rows;
-    arma::Mat<double> out(rows, cols);
-    rows = 0;
-    for (const arma::Mat<double>& part : parts) {
-        if (part.n_rows > 0) out.rows(rows, rows + part.n_rows - 1) = part;
-        rows += part.n_rows;
+// The factors of the segments (columns: segment j's ordinates, then the
+// covariates) one under the other, each placed in the columns of the whole
+// design [Bz, Bw] (d.Bls(j) the segments' bases).
+arma::Mat<double> placedfactors(const zelrddat& d, arma::uword S,
+                                const std::vector<rdrowfactor>& segments) {
+    arma::uword rows = 0, K0 = 0;
+    for (arma::uword j = 0; j < S; ++j) {
+        rows += segments[j].R.n_rows;
+        K0 += d.Bls(j).n_cols;
+    }
+    const arma::uword p = d.Bw.n_cols, K = K0 + p;
+    arma::Mat<double> out(rows, K, arma::fill::zeros);
+    for (arma::uword j = 0, r0 = 0, c0 = 0; j < S; ++j) {
+        const arma::Mat<double>& R = segments[j].R;
+        const arma::uword k = d.Bls(j).n_cols;
+        if (R.n_rows > 0) {
+            const arma::span at(r0, r0 + R.n_rows - 1);
+            out(at, arma::span(c0, c0 + k - 1)) = R.cols(0, k - 1);
+            out(at, arma::span(K0, K - 1)) = R.cols(k, k + p - 1);
+        }
+        r0 += R.n_rows;
+        c0 += k;
     }
     return out;
+}
+
+// Whether every step-th observation of zj proves what the distinct-value
+// test asks: more distinct values than knots, and a spline basis at them
+// of full rank against its columns' lengths at all observations (V, the
+// basis at zj: a column's length at the distinct values is no longer).  A
+// segment of few observations goes to the test itself.
+bool sampleprovesdistinct(const arma::Col<double>& zj, const arma::Col<double>& knots,
+                          const arma::Mat<double>& V) {
+    const arma::uword n = zj.n_elem;
+    if (n <= 2 * samplerows) return false;
+    const arma::uvec sample = arma::regspace<arma::uvec>(0, n / samplerows, n - 1);
+    const arma::Col<double> u = arma::unique(arma::Col<double>(zj.elem(sample)));
+    if (u.n_elem <= knots.n_elem) return false;
+    arma::Mat<double> Z = makesplinedat_(u, knots, 0, 0, 0).Z, R;
+    return triangularfactor(Z, R) && provesfullrank(R, 0, columnlengths(V));
 }
 
 // The refusal of column c of the design (factor R, columns 0 .. K0-1 the
@@ -96,7 +184,7 @@ std::string spanmessage(const arma::Mat<double>& R, arma::uword c,
     std::vector<std::string> parts;
     if (!segments.empty())
         parts.push_back((segments.size() == 1 ? "the spline of segment " : "the splines of segments ") +
-                        listed(segments));
+                        listed(segments, "segments"));
     parts.insert(parts.end(), others.begin(), others.end());
     std::string hint;
     if (others.empty() && !segments.empty())
@@ -108,8 +196,10 @@ std::string spanmessage(const arma::Mat<double>& R, arma::uword c,
     const std::string head = col.spline ? col.name + " holds a combination of its columns that is "
                                                      "a linear combination of "
                                         : col.name + " is a linear combination of ";
-    return "data set: " + head + (parts.empty() ? std::string("its own columns") : listed(parts)) +
-           hint + ", so the data cannot tell their coefficients apart; drop it";
+    const std::string combination =
+        parts.empty() ? std::string("its own columns") : listed(parts, "columns");
+    return "data set: " + head + combination + hint +
+           ", so the data cannot tell their coefficients apart; drop it";
 }
 
 }  // namespace
@@ -117,10 +207,9 @@ std::string spanmessage(const arma::Mat<double>& R, arma::uword c,
 rdrowfactor::rdrowfactor(arma::uword cols, std::string who) : R(0, cols), who(std::move(who)) {}
 
 void rdrowfactor::add(const arma::Mat<double>& rows) {
-    arma::Mat<double> Q, Rn;
-    if (!arma::qr_econ(Q, Rn, arma::join_cols(R, rows)))
+    arma::Mat<double> A = arma::join_cols(R, rows);
+    if (!triangularfactor(A, R))
         throw std::invalid_argument("data set: " + who + " must be finite");
-    R = std::move(Rn);
 }
 
 bool rdrowfactor::inspan(arma::uword c) const {
@@ -129,7 +218,9 @@ bool rdrowfactor::inspan(arma::uword c) const {
 }
 
 void rdcheckdistinctvalues(const arma::Col<double>& zj, const arma::Col<double>& knots,
-                           arma::uword j, const rdsegmentsettings& s) {
+                           const arma::Mat<double>& V, arma::uword j,
+                           const rdsegmentsettings& s) {
+    if (sampleprovesdistinct(zj, knots, V)) return;
     const arma::Col<double> u = arma::unique(zj);
     const arma::uword k = knots.n_elem;
     const std::string segment = "segment " + std::to_string(j);
@@ -162,28 +253,32 @@ void rdcheckcovariatespan(const zelrddat& d, arma::uword S,
                           const std::vector<rdcovariatecolumn>& columns) {
     const arma::uword p = d.Bw.n_cols;
     if (p == 0) return;
-    // Segment j's rows meet only its own ordinates and the covariates: its
-    // rows are factored on those columns, and the factors, placed in the
-    // columns of the whole design [Bz, Bw], are factored once more.
-    arma::uword K0 = 0;
-    for (arma::uword j = 0; j < S; ++j) K0 += d.Bls(j).n_cols;
-    const arma::uword K = K0 + p;
-    std::vector<arma::Mat<double> > parts;
-    arma::uword rows = 0;
-    for (arma::uword j = 0, r0 = 0, c0 = 0; j < S; ++j) {
-        const arma::Mat<double>& V = d.Bls(j);
-        rdrowfactor f(V.n_cols + p, "W0 and W");
-        addrows(f, V, d.Bw, r0);
-        arma::Mat<double> part(f.R.n_rows, K, arma::fill::zeros);
-        part.cols(c0, c0 + V.n_cols - 1) = f.R.cols(0, V.n_cols - 1);
-        part.cols(K0, K - 1) = f.R.cols(V.n_cols, V.n_cols + p - 1);
-        rows += part.n_rows;
-        parts.push_back(std::move(part));
-        r0 += V.n_rows;
-        c0 += V.n_cols;
+    arma::uword K0 = 0, most = 0;
+    for (arma::uword j = 0; j < S; ++j) {
+        K0 += d.Bls(j).n_cols;
+        most = std::max(most, d.Bls(j).n_rows);
     }
+    const arma::uword K = K0 + p;
+    arma::Col<double> lengths(K, arma::fill::zeros);
+    lengths.tail(p) = columnlengths(d.Bw);
+    // Segment j's rows meet only its own ordinates and the covariates: its
+    // rows are factored on those columns, a chunk a round, and the factors,
+    // placed in the columns of the whole design [Bz, Bw], are factored once
+    // more; the rounds stop when that factor proves full rank.
+    std::vector<rdrowfactor> segments;
+    for (arma::uword j = 0; j < S; ++j) segments.emplace_back(d.Bls(j).n_cols + p, "W0 and W");
     rdrowfactor f(K, "W0 and W");
-    f.add(stackrows(parts, K));
+    for (arma::uword r0 = 0; r0 < most; r0 += factorchunk) {
+        for (arma::uword j = 0, first = 0; j < S; first += d.Bls(j).n_rows, ++j) {
+            const arma::Mat<double>& V = d.Bls(j);
+            if (r0 >= V.n_rows) continue;
+            const arma::uword r1 = std::min(V.n_rows, r0 + factorchunk) - 1;
+            segments[j].add(arma::join_rows(V.rows(r0, r1), d.Bw.rows(first + r0, first + r1)));
+        }
+        f = rdrowfactor(K, "W0 and W");
+        f.add(placedfactors(d, S, segments));
+        if (provesfullrank(f.R, K0, lengths)) return;
+    }
 
     // the unit of every column: segments 0 .. S-1, then S plus the
     // covariate column's unit

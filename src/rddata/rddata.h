@@ -95,8 +95,8 @@ void rdcheckcount(int count, arma::uword n, const char* name, const char* what,
 
 // The triangular factor R of the QR decomposition of a tall matrix whose
 // rows are added chunk by chunk (each chunk stacked under the factor so far
-// and factored again), so that the matrix itself is never held whole; who
-// names the matrix when its values are not finite.
+// and factored again, Q never formed), so that the matrix itself is never
+// held whole; who names the matrix when its values are not finite.
 struct rdrowfactor {
     arma::Mat<double> R;
     std::string who;
@@ -121,7 +121,9 @@ struct rdcovariatecolumn {
 // Refuses a covariate column of d.Bw (the covariate blocks after the S
 // segments, described by columns) that lies in the span of the segments'
 // splines at the observations and the covariate columns before it, naming
-// the blocks it duplicates.  Segments' bases in d.Bls(0 .. S-1).
+// the blocks it duplicates (the first few of them, and how many more).
+// Segments' bases in d.Bls(0 .. S-1).  The test reads the rows a chunk at a
+// time and stops once the rows read prove full rank.
 void rdcheckcovariatespan(const zelrddat& d, arma::uword S,
                           const std::vector<rdcovariatecolumn>& columns);
 
@@ -141,9 +143,10 @@ struct rdsegmentsettings {
 // Refuses segment j when its observations zj take no more distinct values
 // than its spline has knots, or when its basis at those values has a column
 // the data do not tell apart; the message names the settings that give the
-// segment fewer knots.
+// segment fewer knots.  V is the basis at zj.
 void rdcheckdistinctvalues(const arma::Col<double>& zj, const arma::Col<double>& knots,
-                           arma::uword j, const rdsegmentsettings& s);
+                           const arma::Mat<double>& V, arma::uword j,
+                           const rdsegmentsettings& s);
 
 // Bases and prior blocks of every segment of the sorted data set d (its
 // per-block fields sized for nblocks blocks).

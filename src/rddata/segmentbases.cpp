@@ -241,7 +241,7 @@ void rdbuildsegments(zelrddat& d, const arma::Col<double>& tau, const rdsegments
     rdsegmentrows rows;
     for (arma::uword j = 0; j < S; ++j) {
         rdsegment g = rdsegmentbases(d, tau, j, s, rows, false);
-        rdcheckdistinctvalues(d.zls(j), d.Kls(j), j, s);
+        rdcheckdistinctvalues(d.zls(j), d.Kls(j), g.V, j, s);
         // segment 0 lies below its cut-off (forward root), the others above
         const bool forward = j == 0;
         const arma::Col<double>& K = d.Kls(j);

@@ -66,6 +66,11 @@ void expectproperblocks(const zelrddat& d) {
     EXPECT_EQ(d.A0_.n_rows, d.beta0r_.n_rows);
 }
 
+// The spline basis with the given knots at the points z.
+arma::mat basis(const arma::vec& z, const arma::vec& knots) {
+    return makesplinedat_(z, knots, 0, 0, 0).Z;
+}
+
 // Ordinates of the piecewise function f_j(x) = a_j + b_j x at every
 // segment's knots, in coefficient order.
 arma::vec ordinates(const zelrddat& d, const arma::vec& a, const arma::vec& b) {
@@ -541,20 +546,91 @@ TEST(RddataBuilder, SegmentsNeedMoreDistinctValuesThanKnots) {
     const rdsegmentsettings s{{0.8, 0.2}, {6, 6}, {3, 3}, {20, 20}, {10, 10}, {0, 0, 0, 0}, 0};
     const arma::vec knots = {-1, -0.6, -0.3, 0};
     const arma::vec four = arma::repmat(arma::vec{-1, -0.7, -0.4, -0.1}, 50, 1);
-    expectmessage([&] { rdcheckdistinctvalues(four, knots, 0, s); },
+    expectmessage([&] { rdcheckdistinctvalues(four, knots, basis(four, knots), 0, s); },
                   "the observations of segment 0 take 4 distinct values of z (from -1 to -0.1), "
                   "no more than the 4 knots (from -1 to 0) of its spline");
-    expectmessage([&] { rdcheckdistinctvalues(four, knots, 0, s); },
+    expectmessage([&] { rdcheckdistinctvalues(four, knots, basis(four, knots), 0, s); },
                   "give segment 0 fewer knots: lower mz (6) or mzdel (3), raise nminfar (20) or "
                   "nminnear (10), or change p (0.8) for segment 0");
     const arma::vec five = arma::join_cols(four, arma::vec{-0.2});
-    EXPECT_NO_THROW(rdcheckdistinctvalues(five, knots, 0, s));
+    EXPECT_NO_THROW(rdcheckdistinctvalues(five, knots, basis(five, knots), 0, s));
     // many values, all in the first knot interval, where the spline is one
     // cubic: its four ordinates and a fifth are not told apart
     const arma::vec first = arma::linspace(-1, -0.9, 40);
     const arma::vec fiveknots = {-1, -0.8, -0.6, -0.3, 0};
-    expectmessage([&] { rdcheckdistinctvalues(first, fiveknots, 0, s); },
+    expectmessage([&] { rdcheckdistinctvalues(first, fiveknots, basis(first, fiveknots), 0, s); },
                   "the 40 distinct values of z in segment 0 (from -1 to -0.9) do not tell apart "
                   "the ordinates of its 5 knots");
-    EXPECT_NO_THROW(rdcheckdistinctvalues(arma::linspace(-1, 0, 40), fiveknots, 0, s));
+    EXPECT_NO_THROW(rdcheckdistinctvalues(arma::linspace(-1, 0, 40), fiveknots,
+                                          basis(arma::linspace(-1, 0, 40), fiveknots), 0, s));
+}
+
+// A refusal names the first five blocks of the combination and counts the
+// others, however many columns take part.
+TEST(RddataDesignRank, RefusalNamesAHandfulOfColumns) {
+    request r = onecutoff(300);
+    rh::set_seed(9);
+    arma::mat sum = rh::mat("matrix(rnorm(300 * 40), 300, 40)");
+    sum = arma::join_rows(sum, arma::sum(sum, 1));
+    r.beta0 = arma::zeros(4 + sum.n_cols);
+    expectmessage([&] { buildW0(r, sum); },
+                  "data set: column 41 of W0 is a linear combination of column 1 of W0, column 2 "
+                  "of W0, column 3 of W0, column 4 of W0, column 5 of W0 and 35 more columns, so "
+                  "the data cannot tell their coefficients apart; drop it");
+    // more columns than observations
+    const arma::mat wide = rh::mat("matrix(rnorm(300 * 350), 300, 350)");
+    r.beta0 = arma::zeros(4 + wide.n_cols);
+    try {
+        buildW0(r, wide);
+        ADD_FAILURE() << "350 columns of W0 on 300 observations ran";
+    } catch (const std::invalid_argument& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find("is a linear combination of the splines of segments 0 and 1, column 1 "
+                           "of W0, column 2 of W0, column 3 of W0, column 4 of W0 and "),
+                  std::string::npos)
+            << msg;
+        EXPECT_NE(msg.find(" more columns, so the data cannot tell"), std::string::npos) << msg;
+    }
+}
+
+// The rank tests stop once the rows read prove full rank against every
+// column's length over all rows, and give the verdict of all the rows:
+// segments of some 15,000 observations, read 4,096 rows at a time.
+TEST(RddataDesignRank, EarlyStopGivesTheVerdictOfAllRows) {
+    request r = onecutoff(30000);
+    r.beta0 = arma::zeros(6);
+    rh::set_seed(10);
+    const arma::vec w = rh::vec("rnorm(30000)"), late = rh::vec("rnorm(30000)");
+    const arma::uvec tail = arma::regspace<arma::uvec>(27000, 29999);
+    arma::vec differslate = w;
+    differslate(tail) = late(tail);
+    // a part outside w in the first row, above the 1e-7th of w's length in
+    // the rows of a chunk but not in all rows
+    arma::vec differsfirst = w;
+    differsfirst(0) += 1.3e-5;
+    const struct {
+        const char* label;
+        arma::vec second;
+        bool refused;
+    } cases[] = {{"equal to w but in the last rows", differslate, false},
+                 {"a copy of w", 2 * w, true},
+                 {"w but for its first row", differsfirst, true}};
+    for (const auto& c : cases) {
+        const arma::mat W0 = arma::join_rows(w, c.second);
+        if (c.refused)
+            expectmessage([&] { buildW0(r, W0); },
+                          "column 2 of W0 is a linear combination of column 1 of W0");
+        else
+            EXPECT_NO_THROW(buildW0(r, W0)) << c.label;
+    }
+    // z in the first knot interval, where the spline is one cubic, but for
+    // the last observations
+    const rdsegmentsettings s{{0.8, 0.2}, {6, 6}, {3, 3}, {20, 20}, {10, 10}, {0, 0, 0, 0}, 0};
+    const arma::vec knots = {-1, -0.8, -0.6, -0.3, 0};
+    const arma::vec narrow = arma::linspace(-1, -0.9, 20000);
+    const arma::vec widens = arma::join_cols(narrow.head(19000), arma::linspace(-0.9, 0, 1000));
+    EXPECT_NO_THROW(rdcheckdistinctvalues(widens, knots, basis(widens, knots), 0, s));
+    expectmessage([&] { rdcheckdistinctvalues(narrow, knots, basis(narrow, knots), 0, s); },
+                  "the 20000 distinct values of z in segment 0 (from -1 to -0.9) do not tell apart "
+                  "the ordinates of its 5 knots");
 }

@@ -29,6 +29,57 @@ double logordinate(int flag, const arma::Col<double>& betastar, const arma::Col<
     return flag == 1 ? pdfmvn1_(betastar, b1, B1inv) : 0.0;
 }
 
+// The scale d1 of the variance's inverse-gamma posterior in the joint
+// conjugate draw, with the posterior mean b1 = B1inv^-1 r, r = X'y + B0inv b0.
+// The direct form
+//   d1 = d0 + y'y + b0'B0inv b0 - b1'B1inv b1
+// subtracts two quadratic forms that grow with the prior precision (the
+// knot spacings of a running variable of small or large span make B0inv's
+// entries huge) while d1 stays of the order of the residual sum of squares,
+// and its error is of first order in the error of b1 (b1 from the explicit
+// inverse B1 carries errors of eps times B1inv's condition number). The
+// residual form, equal in exact arithmetic,
+//   d1 = d0 + (y'y - 2 b1'X'y + b1'X'X b1) + (b1 - b0)'B0inv (b1 - b0),
+// is the minimum over b of the quadratic (y - Xb)'(y - Xb) + (b - b0)'B0inv
+// (b - b0) at b1, so its error is of second order in b1's.
+// Rule: the direct form stands while the two agree to a relative
+// scaleagreement (so ordinary requests keep its bits); otherwise b1 is solved
+// again through the Cholesky factor of B1inv (backward stable, unlike the
+// explicit inverse) and d1 is the residual form at that b1.
+const double scaleagreement = 1e-8;
+
+struct conjugatescale {
+    arma::Col<double> b1;
+    double d1 = NA_REAL;
+};
+
+double residualscale(double yty, const arma::Col<double>& Xty, const arma::Mat<double>& XtX,
+                     const arma::Col<double>& b0, const arma::Mat<double>& B0inv, double d0,
+                     const arma::Col<double>& b1) {
+    const arma::Col<double> e = b1 - b0;
+    return d0 + (yty - 2.0 * arma::dot(b1, Xty) + arma::dot(b1, XtX * b1)) +
+           arma::dot(e, B0inv * e);
+}
+
+conjugatescale posteriorscale(double yty, const arma::Col<double>& Xty,
+                              const arma::Mat<double>& XtX, const arma::Col<double>& b0,
+                              const arma::Col<double>& B0invb0, const arma::Mat<double>& B0inv,
+                              double d0, const arma::Mat<double>& B1inv,
+                              const arma::Mat<double>& B1) {
+    conjugatescale out;
+    const arma::Col<double> r = B0invb0 + Xty;
+    out.b1 = B1 * r;
+    out.d1 = (d0 + yty) + (arma::as_scalar(b0.t() * B0inv * b0) -
+                           arma::as_scalar(out.b1.t() * B1inv * out.b1));
+    const double residual = residualscale(yty, Xty, XtX, b0, B0inv, d0, out.b1);
+    if (std::abs(out.d1 - residual) <= scaleagreement * std::abs(residual)) return out;
+    arma::Mat<double> U;  // U'U = B1inv
+    if (arma::chol(U, B1inv))
+        out.b1 = toolkit::trisolve(U, toolkit::trisolve(U.t(), r, true), false);
+    out.d1 = residualscale(yty, Xty, XtX, b0, B0inv, d0, out.b1);
+    return out;
+}
+
 }  // namespace
 
 namespace coefficients {
@@ -139,10 +190,10 @@ zelreg betas2reggen1_(double yty, arma::Col<double> Xty, int n, arma::Mat<double
     zelreg out;
     arma::Mat<double> B1inv = B0inv + XtX;
     arma::Mat<double> B1 = arma::inv(B1inv);
-    arma::Col<double> b1 = B1 * (B0invb0 + Xty);
+    const conjugatescale scale = posteriorscale(yty, Xty, XtX, b0, B0invb0, B0inv, d0, B1inv, B1);
+    const arma::Col<double>& b1 = scale.b1;
     const double nu1 = n + nu0;
-    const double d1 = (d0 + yty) + (arma::as_scalar(b0.t() * B0inv * b0) -
-                                    arma::as_scalar(b1.t() * B1inv * b1));
+    const double d1 = scale.d1;
     arma::Mat<double> Rt = arma::chol(B1).t();
     if (!(nu1 > 0.0) || !(d1 > 0.0) || !std::isfinite(d1))
         throw std::invalid_argument(

@@ -98,22 +98,117 @@ double readnu(SEXP nuval) {
     return nu;
 }
 
+// log10 of the sum of squares of column j of x, taken as
+// 2 log10(top) + log10(sum (x/top)^2), top the largest |x|, so that it cannot
+// overflow itself; top is 0 for a zero column (the data set names it).
+double log10sumofsquares(const arma::Mat<double>& x, arma::uword j, double& top) {
+    const arma::Col<double> c = arma::abs(x.col(j));
+    top = c.is_empty() ? 0.0 : c.max();
+    if (top == 0.0) return -arma::datum::inf;
+    return 2.0 * std::log10(top) + std::log10(arma::accu(arma::square(c / top)));
+}
+
+std::string columnname(arma::uword j, const char* name) {
+    return "column " + std::to_string(j + 1) + " of " + name;
+}
+
 // Column j of a covariate matrix that enters linearly: W0'W0 (its prior
 // precision) and X'X hold the column's sum of squares, which must lie between
 // 1e-300 and 1e300, within the range of doubles also once it is divided by
-// the variance.  The sum is taken as 10^(2 log10(top) + log10(sum (x/top)^2)),
-// top the largest |x|, so that it cannot overflow itself.
+// the variance.
 void checklinearcolumn(const arma::Mat<double>& x, arma::uword j, const char* name) {
-    const arma::Col<double> c = arma::abs(x.col(j));
-    const double top = c.is_empty() ? 0.0 : c.max();
-    if (top == 0.0) return;  // a zero column: the data set names it
-    const double log10sum = 2.0 * std::log10(top) + std::log10(arma::accu(arma::square(c / top)));
+    double top = 0.0;
+    const double log10sum = log10sumofsquares(x, j, top);
+    if (top == 0.0) return;
     if (std::abs(log10sum) > 300.0)
-        throw std::invalid_argument("column " + std::to_string(j + 1) + " of " + name +
-                                    " must keep its sum of squares (in " + name + "'" + name +
-                                    ") between 1e-300 and 1e+300, got 10^" +
+        throw std::invalid_argument(columnname(j, name) + " must keep its sum of squares (in " +
+                                    name + "'" + name + ") between 1e-300 and 1e+300, got 10^" +
                                     toolkit::describe(log10sum, 4) + " (its largest value is " +
                                     toolkit::describe(top) + ")");
+}
+
+// The default lam0 of a linear block (W0, or a linear column of W) is the
+// larger of 0.5 and the smallest diagonal element of the inverse of its
+// precision X'X, at least 1/(the largest sum of squares of its columns) and
+// equal to it for one column.  The gamma prior of its smoothness precision,
+// mean lam0 and sd lamsd, has the shape a0 = 2 (lam0/lamsd)^2, which the
+// samplers accept up to 1e12: a block whose columns are all small puts a0
+// beyond that.  The block holds the columns cols of x; its column of the
+// largest sum of squares is named.
+void checkdefaultlam0(const arma::Mat<double>& x, const arma::uvec& cols, double lamsd,
+                      const char* name) {
+    const double shapelimit = 1e12;
+    double log10sum = -arma::datum::inf, top = 0.0;
+    arma::uword named = 0;
+    for (const arma::uword j : cols) {
+        double t = 0.0;
+        const double l = log10sumofsquares(x, j, t);
+        if (l > log10sum) { log10sum = l; top = t; named = j; }
+    }
+    // A zero column or a lamsd that is not positive is named by the data set
+    // and the prior checks; at lam0 = 0.5 the column's scale plays no part.
+    if (top == 0.0 || !(lamsd > 0.0) || !(-log10sum > std::log10(0.5))) return;
+    const double log10lam0 = -log10sum;
+    const double log10a0 = std::log10(2.0) + 2.0 * (log10lam0 - std::log10(lamsd));
+    if (log10a0 > std::log10(shapelimit))
+        throw std::invalid_argument(
+            columnname(named, name) + " has a scale (largest |value|) of " +
+            toolkit::describe(top) + ", too small for the default lam0's prior: lam0 = 1/(its "
+            "sum of squares) = 10^" + toolkit::describe(log10lam0, 4) + " puts the gamma "
+            "shape 2 (lam0/lamsd)^2 of its smoothness precision above " +
+            toolkit::describe(shapelimit) + " (lamsd " + toolkit::describe(lamsd) +
+            "): rescale it or give lam0");
+}
+
+// The default lam0 of every linear block, with its lamsd (block S is W0, the
+// blocks of the columns of W follow); a lamsd missing is named by the samplers.
+void checkdefaultlam0s(const driver::request& q) {
+    arma::uword block = q.segments();
+    if (q.hasW0) {
+        if (block < q.lamsd.n_elem)
+            checkdefaultlam0(q.W0, toolkit::allpositions(q.W0.n_cols), q.lamsd(block), "W0");
+        ++block;
+    }
+    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j, ++block)
+        if (q.nknots(j) <= 4 && block < q.lamsd.n_elem)
+            checkdefaultlam0(q.W, arma::uvec{j}, q.lamsd(block), "W");
+}
+
+// The prior means beta0 place a prior fit at the data in the units of y: the
+// values of a segment or of a spline column of W are ordinates, and a linear
+// column's value times the column's largest |value| is its share of the fit.
+// Each is bounded as y is (largest): the variance draws grow with the square
+// of the prior fit's distance from the data.
+void checkpriormeans(const driver::request& q, double largest) {
+    const arma::Col<double>& b = q.beta0;
+    const auto refuse = [&](arma::uword i, const std::string& times) {
+        throw std::invalid_argument(
+            "beta0 must keep the prior fit within +-" + toolkit::describe(largest) +
+            ", as y (the variance draws grow with its square, and the summaries square "
+            "them): element " + std::to_string(i + 1) + " is " + toolkit::describe(b(i)) + times);
+    };
+    const auto ordinate = [&](arma::uword i) {
+        if (i < b.n_elem && std::abs(b(i)) > largest) refuse(i, "");
+    };
+    const auto linear = [&](arma::uword i, const arma::Mat<double>& x, arma::uword j,
+                            const char* name) {
+        if (i >= b.n_elem) return;
+        const double top = arma::abs(x.col(j)).max();
+        if (std::abs(b(i)) * top > largest)
+            refuse(i, ", times " + toolkit::describe(top) + " (the largest |value| of " +
+                          columnname(j, name) + ")");
+    };
+    arma::uword i = 0;
+    for (; i < 2 * q.segments(); ++i) ordinate(i);
+    for (arma::uword j = 0; j < q.W0.n_cols; ++j) linear(i++, q.W0, j, "W0");
+    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j) {
+        if (q.nknots(j) <= 4) {
+            linear(i++, q.W, j, "W");
+        } else {
+            ordinate(i++);
+            ordinate(i++);
+        }
+    }
 }
 
 // The span (largest minus smallest value) of a variable that carries a spline,
@@ -136,7 +231,9 @@ void checkspan(const arma::Col<double>& x, const std::string& name) {
 //  - y beyond 1e76 in absolute value: the variance draws are of the order of
 //    y^2 (times nu/(nu - 2), the variance of t errors of unit scale), and the
 //    posterior summaries square them (R's overflow past about 1e154);
-//  - W0 and the linear columns of W (4 knots or fewer): checklinearcolumn;
+//  - W0 and the linear columns of W (4 knots or fewer): checklinearcolumn,
+//    and with the default lam0 checkdefaultlam0s;
+//  - beta0, bounded as y: checkpriormeans;
 //  - the spans of z and of the spline columns of W: checkspan;
 //  - nu below 0.01 for the Student-t sampler: the weights of observations near
 //    the fit reach 1/nu times the others', the chain sticks to interpolating
@@ -163,6 +260,8 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
     for (arma::uword j = 0; j < q.W0.n_cols; ++j) checklinearcolumn(q.W0, j, "W0");
     for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
         if (q.nknots(j) <= 4) checklinearcolumn(q.W, j, "W");
+    checkpriormeans(q, ylargest);
+    if (q.defaultlam0) checkdefaultlam0s(q);
     checkspan(z, "z");
     for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
         if (q.nknots(j) > 4) checkspan(q.W.col(j), "column " + std::to_string(j + 1) + " of W");

@@ -42,10 +42,14 @@ double logordinate(int flag, const arma::Col<double>& betastar, const arma::Col<
 //   d1 = d0 + (y'y - 2 b1'X'y + b1'X'X b1) + (b1 - b0)'B0inv (b1 - b0),
 // is the minimum over b of the quadratic (y - Xb)'(y - Xb) + (b - b0)'B0inv
 // (b - b0) at b1, so its error is of second order in b1's.
-// Rule: the direct form stands while the two agree to a relative
-// scaleagreement (so ordinary requests keep its bits); otherwise b1 is solved
-// again through the Cholesky factor of B1inv (backward stable, unlike the
-// explicit inverse) and d1 is the residual form at that b1.
+// A test of the direct form against the rounding of its terms (eps times the
+// largest) does not see b1's error: at spans of z near 1e-12 it came out
+// positive and 1e5 to 1e6 times too large.  Rule: the direct form stands
+// while the two forms agree to a relative scaleagreement (so ordinary
+// requests keep its bits; the check costs two k x k products); otherwise b1
+// is solved again through the Cholesky factor of B1inv (backward stable,
+// unlike the explicit inverse; kept from the inverse if B1inv has none), and
+// d1 is the residual form at that b1, which is also the mean of the draw.
 const double scaleagreement = 1e-8;
 
 struct conjugatescale {

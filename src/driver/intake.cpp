@@ -98,14 +98,18 @@ double readnu(SEXP nuval) {
     return nu;
 }
 
+// The largest |value| of column j of x (0 for an empty column).
+double largestabs(const arma::Mat<double>& x, arma::uword j) {
+    return x.n_rows == 0 ? 0.0 : arma::abs(x.col(j)).max();
+}
+
 // log10 of the sum of squares of column j of x, taken as
-// 2 log10(top) + log10(sum (x/top)^2), top the largest |x|, so that it cannot
-// overflow itself; top is 0 for a zero column (the data set names it).
+// 2 log10(top) + log10(sum (x/top)^2), top its largest |value|, so that it
+// cannot overflow itself; top is 0 for a zero column (the data set names it).
 double log10sumofsquares(const arma::Mat<double>& x, arma::uword j, double& top) {
-    const arma::Col<double> c = arma::abs(x.col(j));
-    top = c.is_empty() ? 0.0 : c.max();
+    top = largestabs(x, j);
     if (top == 0.0) return -arma::datum::inf;
-    return 2.0 * std::log10(top) + std::log10(arma::accu(arma::square(c / top)));
+    return 2.0 * std::log10(top) + std::log10(arma::accu(arma::square(x.col(j) / top)));
 }
 
 std::string columnname(arma::uword j, const char* name) {
@@ -145,17 +149,17 @@ void checkdefaultlam0(const arma::Mat<double>& x, const arma::uvec& cols, double
         const double l = log10sumofsquares(x, j, t);
         if (l > log10sum) { log10sum = l; top = t; named = j; }
     }
+    const double log10lam0 = -log10sum;
     // A zero column or a lamsd that is not positive is named by the data set
     // and the prior checks; at lam0 = 0.5 the column's scale plays no part.
-    if (top == 0.0 || !(lamsd > 0.0) || !(-log10sum > std::log10(0.5))) return;
-    const double log10lam0 = -log10sum;
+    if (top == 0.0 || !(lamsd > 0.0) || !(log10lam0 > std::log10(0.5))) return;
     const double log10a0 = std::log10(2.0) + 2.0 * (log10lam0 - std::log10(lamsd));
     if (log10a0 > std::log10(shapelimit))
         throw std::invalid_argument(
             columnname(named, name) + " has a scale (largest |value|) of " +
-            toolkit::describe(top) + ", too small for the default lam0's prior: lam0 = 1/(its "
-            "sum of squares) = 10^" + toolkit::describe(log10lam0, 4) + " puts the gamma "
-            "shape 2 (lam0/lamsd)^2 of its smoothness precision above " +
+            toolkit::describe(top) + ", too small for the default lam0's prior: the default "
+            "lam0, at least 1/(its sum of squares) = 10^" + toolkit::describe(log10lam0, 4) +
+            ", puts the gamma shape 2 (lam0/lamsd)^2 of its smoothness precision above " +
             toolkit::describe(shapelimit) + " (lamsd " + toolkit::describe(lamsd) +
             "): rescale it or give lam0");
 }
@@ -193,7 +197,7 @@ void checkpriormeans(const driver::request& q, double largest) {
     const auto linear = [&](arma::uword i, const arma::Mat<double>& x, arma::uword j,
                             const char* name) {
         if (i >= b.n_elem) return;
-        const double top = arma::abs(x.col(j)).max();
+        const double top = largestabs(x, j);
         if (std::abs(b(i)) * top > largest)
             refuse(i, ", times " + toolkit::describe(top) + " (the largest |value| of " +
                           columnname(j, name) + ")");
@@ -264,7 +268,7 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
     if (q.defaultlam0) checkdefaultlam0s(q);
     checkspan(z, "z");
     for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
-        if (q.nknots(j) > 4) checkspan(q.W.col(j), "column " + std::to_string(j + 1) + " of W");
+        if (q.nknots(j) > 4) checkspan(q.W.col(j), columnname(j, "W"));
     if (gaussian) return;
     const bool mixture = q.separate && q.model == driver::errormodel::mixture;
     if (!mixture && q.nu < tlow)

@@ -43,11 +43,24 @@ order is kept.
   end: there the prior mean of a segment's ordinates carries the anchor
   pair's increment through the knot intervals, each increment \eqn{1 - h}{1 -
   h} times the previous one (\eqn{h}{h} the interval's length in units of
-  \code{z}), which grows geometrically once intervals are longer than 2. On
-  20 data sets of n = 300 with two cut-offs and one \code{W0} column, runs
-  whose anchor values in \code{beta0} differ went through up to spans of
-  2e3 (\code{mz} 5) or 300 (\code{mz} 8) and stopped at the start beyond on
-  many data sets; with equal anchor values they went through up to 1e7.}
+  \code{z}), which grows geometrically once intervals are longer than 2 (so
+  does the rounding of a zero increment, for equal anchor values). A request
+  whose mean, in the rows of the prior's root (the prior fit it places),
+  errs by more than 1e-4 relative to the anchor pair's fit is refused naming
+  \code{z}, its span and its longest knot interval (so for a spline column
+  of \code{W}, named): rescale \code{z} so that each side spans about 1 to
+  100. Measured with one \code{W0} column, a linear or a spline column of
+  \code{W}, anchor values 0.4 and 0.6, under the Gaussian and Student-t
+  samplers with a common and with side variances, on 20 data sets each of
+  n = 300 (one and two cut-offs) and n = 2,000 and 3 of n = 20,000: every
+  request ran to finite summaries and log marginal likelihood or was
+  refused; the runs went through up to spans of 5e3 (\code{mz} 5), 2e3
+  (\code{mz} 6) and 300 (\code{mz} 8) with one cut-off and n = 300, and
+  were refused from 1e4, 5e3 and 1e3 (the bound moves a little with the data
+  set, n and the cut-offs: 1e3 ran at \code{mz} 8 with two cut-offs and with
+  n = 20,000). With anchor values 0.5 and 0.5 they ran at 1e3 (\code{mz} 5)
+  and were refused from 1e4; with anchor values 0 the mean is 0 and the
+  range is that without covariates.}
 \item{tau}{numeric vector of the \eqn{K \ge 1}{K >= 1} cut-offs in strictly
   increasing order. They split the data into \eqn{S = K + 1} segments:
   segment 0 holds \code{z < tau[1]}, segment \eqn{j} holds

@@ -6,6 +6,7 @@
 #include "rexchange/rexchange.h"
 #include "toolkit/toolkit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -219,7 +220,9 @@ void checkpriormeans(const driver::request& q, double largest) {
 // z or a spline column of W, must lie within 1e-13 .. 1e16: the smoothness
 // prior's precision scales with powers of the knot spacings, and beyond these
 // the coefficients' posterior precision can no longer be factored.  A span of
-// 0 is left to the data set, which names it.
+// 0 is left to the data set, which names it.  With W0 or W, whose prior mean
+// runs through the root, the bound that holds is narrower and depends on the
+// knots: checkrootmeans, on the data set.
 void checkspan(const arma::Col<double>& x, const std::string& name) {
     const double low = 1e-13, high = 1e16;
     const double span = x.is_empty() ? 0.0 : x.max() - x.min();
@@ -238,7 +241,8 @@ void checkspan(const arma::Col<double>& x, const std::string& name) {
 //  - W0 and the linear columns of W (4 knots or fewer): checklinearcolumn,
 //    and with the default lam0 checkdefaultlam0s;
 //  - beta0, bounded as y: checkpriormeans;
-//  - the spans of z and of the spline columns of W: checkspan;
+//  - the spans of z and of the spline columns of W: checkspan (with W0 or W
+//    the driver adds checkrootmeans once the data set is built);
 //  - nu below 0.01 for the Student-t sampler: the weights of observations near
 //    the fit reach 1/nu times the others', the chain sticks to interpolating
 //    fits and its log marginal likelihood is meaningless (below about 1e-20 the
@@ -283,9 +287,62 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
                                     "\"gaussian\" model), got " + describe(q.nu));
 }
 
+// A prior mean through the root of a spline block (with W0 or W): the
+// ordinates m that continue the anchor pair's values with zero second
+// differences of the root, (1 - h) m(i-2) + (h - 2) m(i-1) + m(i) = 0 for the
+// knot interval h = t(i) - t(i-1) in units of the variable, so that each
+// increment is (1 - h) times the previous one.  Over intervals longer than 2
+// the mean grows geometrically (1e13 times the anchor values' difference at
+// a span of z of 1e3 with mz 8), and with equal anchor values the rounding of
+// its zero increment grows so (to 1e14 at 1e5), while the root's rows R m,
+// the prior fit it places, are the anchor pair's fit in its two rows and 0 in
+// the others.  The digits the mean keeps, relative to the anchor rows' fit,
+// are lost to the larger of the rounding of R m, eps max(|R| |m|), and what
+// the other rows of R m hold; the prior's every product with the mean (the
+// coefficients' draws, the smoothness draws, the prior ordinate) keeps no
+// more, and past the bound the runs stopped or drew nonsense.  The anchor
+// rows are the first two of a forward block, else the last two.
+double rootmeanrounding(const arma::Mat<double>& R, const arma::Col<double>& m, bool forward) {
+    const arma::Col<double> fit = arma::abs(R * m);
+    const arma::uword k = fit.n_elem, a0 = forward ? 0 : k - 2;
+    const double anchors = fit.rows(a0, a0 + 1).max();
+    if (anchors == 0.0) return 0.0;  // anchor values 0: the mean is 0
+    const double others = forward ? fit.tail(k - 2).max() : fit.head(k - 2).max();
+    const double rounding = arma::datum::eps * arma::max(arma::abs(R) * arma::abs(m));
+    return std::max(others, rounding) / anchors;
+}
+
+void checkrootmean(const zelrddat& d, arma::uword block, bool forward,
+                   const arma::Col<double>& x, const std::string& name) {
+    const double bound = 1e-4;
+    const double rounding = rootmeanrounding(d.cholA0invls(block), d.beta0ls(block), forward);
+    if (rounding <= bound) return;  // an overflowing mean (NaN) is refused too
+    const arma::Col<double>& K = d.Kls(block);
+    const double interval = K.n_elem < 2 ? 0.0 : arma::diff(K).max();
+    throw std::invalid_argument(
+        name + " spans " + toolkit::describe(x.max() - x.min()) + " with knot intervals up "
+        "to " + toolkit::describe(interval) + " units of " + name + ": with W0 or W the prior "
+        "mean of the ordinates through the anchor pair's values in beta0 grows by a factor "
+        "|1 - h| over each knot interval of h units, and here it reaches 10^" +
+        toolkit::describe(std::round(10.0 * std::log10(arma::abs(d.beta0ls(block)).max())) / 10.0) +
+        ", beyond the "
+        "digits of double precision (its error, relative to the prior fit it places, is " +
+        toolkit::describe(rounding, 3) + ", at most " + toolkit::describe(bound) +
+        "); rescale " + name + " so that each side spans about 1 to 100");
+}
+
 }  // namespace
 
 namespace driver {
+
+void checkrootmeans(const request& q, const zelrddat& d, const arma::Col<double>& z) {
+    if (!q.hasW0 && !q.hasW) return;  // without covariates the mean is the anchor pair alone
+    const arma::uword S = q.segments(), k0 = q.hasW0 ? S + 1 : S;
+    // segment 0 lies below its cut-off (a forward root), the others above
+    for (arma::uword j = 0; j < S; ++j) checkrootmean(d, j, j == 0, z, "z");
+    for (arma::uword i = 0; i < d.W.n_cols && i < q.nknots.n_elem; ++i)
+        if (q.nknots(i) > 4) checkrootmean(d, k0 + i, true, d.W.col(i), columnname(i, "W"));
+}
 
 template <class T>
 T readarg(SEXP x, const char* name, const char* expected, bool whole) {

@@ -114,6 +114,12 @@ void checkvector(SEXP x, const char* name);
 // (stores.cpp).
 void checkrequeststores(const request& q, arma::uword n);
 
+// Refuses, with W0 or W, a data set d whose prior mean through the root of a
+// spline block (a segment's, or a spline column of W's) keeps too few digits
+// in the root's rows, naming z or the column, its span and its longest knot
+// interval (intake.cpp, with the scales).
+void checkrootmeans(const request& q, const zelrddat& d, const arma::Col<double>& z);
+
 }  // namespace driver
 
 #endif

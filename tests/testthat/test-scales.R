@@ -91,7 +91,10 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "  list(list(), c(w0, list(W0 = cbind(rnorm(200) * 1e-148))),",
     "       paste0('^column 1 of W0 has a scale \\\\(largest \\\\|value\\\\|\\\\) of [0-9.]+e-148', small)),",
     "  list(list(), c(w0[-2], list(W = cbind(rnorm(200) * 1e-5), nknots = 3L, quantflag = 0L, lamsd = rep(1, 3))),",
-    "       paste0('^column 1 of W has a scale .*e-05', small))",
+    "       paste0('^column 1 of W has a scale .*e-05', small)),",
+    # with W0 the prior mean through the anchor pair grows by |1 - h| per knot interval h
+    "  list(list(z = 1000), c(w0[-1], list(W0 = cbind(rnorm(200)), beta0 = c(0.4, 0.6, 0.4, 0.6, 0), mz = c(8L, 8L))),",
+    "       '^z spans 1977.31 with knot intervals up to 169.721 units of z: .* reaches 10.13.7, beyond the digits of double precision .*; rescale z so that each side spans about 1 to 100$')",
     ")",
     "for (i in seq_along(cases)) {",
     "  args <- do.call(scaled, c(list(do.call(rdd_args, c(list(dat), cases[[i]][[2]]))), cases[[i]][[1]]))",
@@ -107,7 +110,7 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "}",
     "cat('SURVIVED', length(cases), '\\n')"))
   out <- run_script(script, stdout = TRUE, stderr = errors)
-  expect_match(tail(out, 1), "^SURVIVED 22")
+  expect_match(tail(out, 1), "^SURVIVED 23")
   bad <- grep("^(MISMATCH|PRINTED|FAILED)", out, value = TRUE)
   expect(length(bad) == 0, paste(bad, collapse = "\n"))
   # Armadillo's "error:" and "warning:" lines would land here.
@@ -155,4 +158,22 @@ test_that("spans of z across the accepted range run, with the variance of the li
     expect_equal(s2(6, pair[1], distribution = "t", hetero = TRUE),
                  s2(6, pair[2], distribution = "t", hetero = TRUE), tolerance = 0.05,
                  info = paste(pair[1]))
+  # With W0 the prior mean through the anchor pair (0.4, 0.6) reaches 1e11 at
+  # spans of 2e3 to 5e3 (mz 5): of these runs four stopped at the start draw,
+  # and one's log marginal likelihood (its prior ordinate through B0inv's
+  # Cholesky factor) moved from -155.5 to -304.5 when y moved by one part in
+  # 1e15.  Now they run, and it stays where it is.
+  logmarg <- function(seed, span, scale = 1) {
+    dat <- rdd_data(n = 300, seed = seed)
+    dat$y <- dat$y * scale
+    args <- rdd_args(dat, W0 = cbind(sin(1:300)), mz = c(5L, 5L), beta0 = c(0.4, 0.6, 0.4, 0.6, 0),
+                     lamsd = rep(10, 3), lamc = rep(1, 3), n0 = 20L, m = 50L)
+    args$z <- args$z * span / diff(range(args$z))
+    set.seed(seed)
+    out <- capture.output(fit <- rdd_call(args))
+    fit$logmargls$logmarg
+  }
+  for (seed in 1:3) for (span in c(2e3, 5e3))
+    expect_equal(logmarg(seed, span, 1 + 2^-50), logmarg(seed, span), tolerance = 1e-6,
+                 info = paste(seed, span))
 })

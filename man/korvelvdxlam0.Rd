@@ -47,20 +47,27 @@ order is kept.
   does the rounding of a zero increment, for equal anchor values). A request
   whose mean, in the rows of the prior's root (the prior fit it places),
   errs by more than 1e-4 relative to the anchor pair's fit is refused naming
-  \code{z}, its span and its longest knot interval (so for a spline column
-  of \code{W}, named): rescale \code{z} so that each side spans about 1 to
-  100. Measured with one \code{W0} column, a linear or a spline column of
-  \code{W}, anchor values 0.4 and 0.6, under the Gaussian and Student-t
-  samplers with a common and with side variances, on 20 data sets each of
-  n = 300 (one and two cut-offs) and n = 2,000 and 3 of n = 20,000: every
-  request ran to finite summaries and log marginal likelihood or was
-  refused; the runs went through up to spans of 5e3 (\code{mz} 5), 2e3
-  (\code{mz} 6) and 300 (\code{mz} 8) with one cut-off and n = 300, and
-  were refused from 1e4, 5e3 and 1e3 (the bound moves a little with the data
-  set, n and the cut-offs: 1e3 ran at \code{mz} 8 with two cut-offs and with
-  n = 20,000). With anchor values 0.5 and 0.5 they ran at 1e3 (\code{mz} 5)
-  and were refused from 1e4; with anchor values 0 the mean is 0 and the
-  range is that without covariates.}
+  \code{z}, its span and its longest knot interval (a spline column of
+  \code{W}, whose prior mean runs through its root too, is refused so,
+  named): rescale \code{z} so that each side spans about 1 to 100. Measured with one \code{W0} column, or a linear or a spline column
+  of \code{W}, and anchor values 0.4 and 0.6, under the Gaussian and
+  Student-t samplers with a common and with side variances, on 20 data sets
+  each of n = 300 (one and two cut-offs) and n = 2,000 and 3 of n = 20,000:
+  every request ran to finite summaries and log marginal likelihood or was
+  refused. With one cut-off the runs went through up to spans of 5e3
+  (\code{mz} 5), 2e3 (\code{mz} 6) and 300 (\code{mz} 8) and were refused
+  from 1e4, 5e3 and 1e3; the bound moves a little with the data set, n and
+  the cut-offs (at \code{mz} 8, 1e3 ran with two cut-offs and with n =
+  20,000, and 2e3 ran on 3 of 20 data sets with two cut-offs). With anchor
+  values 0.5 and 0.5 (12 data sets of n = 300) they ran at 1e3 (\code{mz}
+  5) and were refused from 1e4, and at \code{mz} 8 were refused from 1e3 on
+  11 of 12; under the mixture (8 data sets, \code{mz} 5) they ran up to 5e3;
+  at spans of 1e8, 1e12 and 1e16 (\code{mz} 8, 4 data sets, either anchor
+  pair) they were refused. A spline column of \code{W} (6
+  knots, anchor values 0.2 and -0.1) ran up to a span of 1e4 and was
+  refused, named, at 1e6 (6 data sets). With anchor values 0 the mean is 0
+  and the range is that without covariates (measured at 1e5 to 1e16,
+  \code{mz} 5 and 8, on 6 data sets).}
 \item{tau}{numeric vector of the \eqn{K \ge 1}{K >= 1} cut-offs in strictly
   increasing order. They split the data into \eqn{S = K + 1} segments:
   segment 0 holds \code{z < tau[1]}, segment \eqn{j} holds

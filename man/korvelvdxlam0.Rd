@@ -31,7 +31,43 @@ order is kept.
   square the variance draws.}
 \item{z}{numeric vector: the running variable, one value per observation
   (no missing values). Its span (largest minus smallest value) must lie
-  between 1e-13 and 1e16.}
+  between 1e-13 and 1e16. Across that range the runs went through to finite
+  summaries and log marginal likelihood under all five samplers (Gaussian and
+  Student-t errors with a common variance; Gaussian, Student-t and mixture
+  errors with side variances), measured with one cut-off and no covariates at
+  spans 1e-13, 2e-13, 1e-12, 1e-11, 2e-9, 1e-6, 1e9, 1e12, 1e15 and 1e16 on 40
+  data sets of n = 300, at 1e-13, 1e-11, 1e-9, 1, 1e12 and 1e16 on 10 data
+  sets each of n = 60 and 2,000 and at 1e-13, 1e-11, 1e12 and 1e16 on 3 of
+  n = 20,000, and with two cut-offs at 1e-13 to 1e-11 and 1e12 to 1e16 on 20
+  of n = 300. With \code{W0} or \code{W} the range is narrower at its large
+  end: there the prior mean of a segment's ordinates carries the anchor
+  pair's increment through the knot intervals, each increment \eqn{1 - h}{1 -
+  h} times the previous one (\eqn{h}{h} the interval's length in units of
+  \code{z}), which grows geometrically once intervals are longer than 2 (so
+  does the rounding of a zero increment, for equal anchor values). A request
+  whose mean, in the rows of the prior's root (the prior fit it places),
+  errs by more than 1e-4 relative to the anchor pair's fit is refused naming
+  \code{z}, its span and its longest knot interval (a spline column of
+  \code{W}, whose prior mean runs through its root too, is refused so,
+  named): rescale \code{z} so that each side spans about 1 to 100. Measured with one \code{W0} column, or a linear or a spline column
+  of \code{W}, and anchor values 0.4 and 0.6, under the Gaussian and
+  Student-t samplers with a common and with side variances, on 20 data sets
+  each of n = 300 (one and two cut-offs) and n = 2,000 and 3 of n = 20,000:
+  every request ran to finite summaries and log marginal likelihood or was
+  refused. With one cut-off the runs went through up to spans of 5e3
+  (\code{mz} 5), 2e3 (\code{mz} 6) and 300 (\code{mz} 8) and were refused
+  from 1e4, 5e3 and 1e3; the bound moves a little with the data set, n and
+  the cut-offs (at \code{mz} 8, 1e3 ran with two cut-offs and with n =
+  20,000, and 2e3 ran on 3 of 20 data sets with two cut-offs). With anchor
+  values 0.5 and 0.5 (12 data sets of n = 300) they ran at 1e3 (\code{mz}
+  5) and were refused from 1e4, and at \code{mz} 8 were refused from 1e3 on
+  11 of 12; under the mixture (8 data sets, \code{mz} 5) they ran up to 5e3;
+  at spans of 1e8, 1e12 and 1e16 (\code{mz} 8, 4 data sets, either anchor
+  pair) they were refused. A spline column of \code{W} (6
+  knots, anchor values 0.2 and -0.1) ran up to a span of 1e4 and was
+  refused, named, at 1e6 (6 data sets). With anchor values 0 the mean is 0
+  and the range is that without covariates (measured at 1e5 to 1e16,
+  \code{mz} 5 and 8, on 6 data sets).}
 \item{tau}{numeric vector of the \eqn{K \ge 1}{K >= 1} cut-offs in strictly
   increasing order. They split the data into \eqn{S = K + 1} segments:
   segment 0 holds \code{z < tau[1]}, segment \eqn{j} holds
@@ -42,8 +78,21 @@ order is kept.
   the order of \code{y}) whose columns enter linearly. All its columns form
   one prior block with prior precision \code{t(W0) \%*\% W0} (times the
   block's smoothness precision); each column's sum of squares must lie
-  between 1e-300 and 1e300 (so for the linear columns of \code{W}). The
-  units of the columns matter through the default \code{lam0}: for
+  between 1e-300 and 1e300 (so for the linear columns of \code{W}). With
+  \code{lam0} left \code{NULL} the block's default \code{lam0} is at least
+  1/(the largest sum of squares of its columns), equal to it for one column,
+  and the shape \eqn{2 (lam0/lamsd)^2}{2 (lam0/lamsd)^2} of its gamma prior
+  must not exceed 1e12: a \code{W0}, or a linear column of \code{W}, whose
+  largest column sum of squares lies below \eqn{\sqrt{2} \cdot
+  10^{-6}/lamsd}{sqrt(2) 1e-6/lamsd} (1.41e-7 at \code{lamsd} 10, 1.41e-6 at
+  1; 300 standard normal values times 2.2e-5 or 7e-5) is refused naming the
+  column and its scale: rescale it or give \code{lam0}. Measured: sums of
+  squares 5\% above that bound ran and 5\% below were refused on 3 data sets
+  each of n = 60, 300 and 2,000 at \code{lamsd} 10 and 1; with \code{lam0}
+  given, one \code{W0} column of 300 normal values times 1e-149 to 1e100 ran
+  on 40 data sets under the Gaussian common-variance sampler and on 4 under
+  each of the other four.
+  The units of the columns matter through the default \code{lam0}: for
   columns in small units it is large and holds the coefficients near 0.
   In a simulation (README, \emph{Units of the covariates}: one column in
   units 1e-4 to 1e4 times a unit sd, n = 500 to 20,000, 40 data sets a
@@ -111,7 +160,17 @@ order is kept.
   other ordinate has prior mean 0; with \code{W0} or \code{W} the prior mean
   of the segment is the straight line through the anchor pair. Set them to
   the level of \code{y} at the far ends of each side (or centre \code{y} and
-  use zeros).}
+  use zeros). The prior fit they place is bounded as \code{y} is: a
+  segment's and a spline column's values must lie within \eqn{\pm
+  10^{76}}{+-1e76} (less under t errors of \code{nuval} near 2), and so must
+  a linear column's value times the column's largest |value|; beyond, the
+  request is refused. At \eqn{\pm 10^{76}}{+-1e76} the runs went through to
+  finite posterior means, standard deviations, quantiles and log marginal
+  likelihood under all five samplers, measured on 10 data sets of n = 60, 5
+  of n = 300 without and 10 with a \code{W0} column and 3 to 4 of n = 2,000
+  (at 1e77, 2 of 10 mixture runs stopped after the chain); the inefficiency
+  factors of the smoothness precisions, whose draws are then tiny, read
+  \code{Inf}.}
 \item{lam0}{\code{NULL}, or numeric with one value per prior block (length
   \eqn{L}, below): the prior mean, and starting value, of each block's
   standardised smoothness precision. \code{NULL} takes, per block, the

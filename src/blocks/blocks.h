@@ -75,6 +75,17 @@ zelreg betas2reggen1_(double yty, arma::Col<double> Xty, int n, arma::Mat<double
                       int k, arma::Col<double> b0, arma::Col<double> B0invb0,
                       arma::Mat<double> B0inv, double nu0, double d0,
                       arma::Col<double> betastar, double s2star, int flag);
+// The same draw given B0root, a factor of the prior precision (B0root'B0root
+// = B0inv; empty for none) through which the variance scale takes the prior's
+// quadratic form (b - b0)'B0inv (b - b0) where the direct form cancels: a
+// prior mean b0 far larger than the fit it places (a smoothness prior's mean
+// through its root over long knot intervals) keeps its digits through the
+// root's rows, not through B0inv.
+zelreg betas2reggen1_(double yty, arma::Col<double> Xty, int n, arma::Mat<double> XtX,
+                      int k, arma::Col<double> b0, arma::Col<double> B0invb0,
+                      arma::Mat<double> B0inv, double nu0, double d0,
+                      arma::Col<double> betastar, double s2star, int flag,
+                      const arma::Mat<double>& B0root);
 
 // ---------------------------------------------------------------------------
 // Variance, precision and smoothness-precision draws

@@ -400,6 +400,7 @@ Rcpp::List resultlist(const request& q, zelrddat& d, const zelreg& r, const arma
 Rcpp::List estimate(const arma::Col<double>& y, const arma::Col<double>& z, request q) {
     driver::checkrequeststores(q, z);
     zelrddat d = build_dataset(q, z);
+    driver::checkrootmeans(q, d, z);
     const int L = static_cast<int>(d.kf.n_elem);
     arma::Col<double> ystar = sortandrbindgivenuvecfield_(y, d.indls);
     const int n = static_cast<int>(ystar.n_elem);

@@ -6,6 +6,7 @@
 #include "rexchange/rexchange.h"
 #include "toolkit/toolkit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -146,29 +147,130 @@ double readnu(SEXP nuval) {
     return nu;
 }
 
+// The largest |value| of column j of x (0 for an empty column).
+double largestabs(const arma::Mat<double>& x, arma::uword j) {
+    return x.n_rows == 0 ? 0.0 : arma::abs(x.col(j)).max();
+}
+
+// log10 of the sum of squares of column j of x, taken as
+// 2 log10(top) + log10(sum (x/top)^2), top its largest |value|, so that it
+// cannot overflow itself; top is 0 for a zero column (the data set names it).
+double log10sumofsquares(const arma::Mat<double>& x, arma::uword j, double& top) {
+    top = largestabs(x, j);
+    if (top == 0.0) return -arma::datum::inf;
+    return 2.0 * std::log10(top) + std::log10(arma::accu(arma::square(x.col(j) / top)));
+}
+
+std::string columnname(arma::uword j, const char* name) {
+    return "column " + std::to_string(j + 1) + " of " + name;
+}
+
 // Column j of a covariate matrix that enters linearly: W0'W0 (its prior
 // precision) and X'X hold the column's sum of squares, which must lie between
 // 1e-300 and 1e300, within the range of doubles also once it is divided by
-// the variance.  The sum is taken as 10^(2 log10(top) + log10(sum (x/top)^2)),
-// top the largest |x|, so that it cannot overflow itself.
+// the variance.
 void checklinearcolumn(const arma::Mat<double>& x, arma::uword j, const char* name) {
-    const arma::Col<double> c = arma::abs(x.col(j));
-    const double top = c.is_empty() ? 0.0 : c.max();
-    if (top == 0.0) return;  // a zero column: the data set names it
-    const double log10sum = 2.0 * std::log10(top) + std::log10(arma::accu(arma::square(c / top)));
+    double top = 0.0;
+    const double log10sum = log10sumofsquares(x, j, top);
+    if (top == 0.0) return;
     if (std::abs(log10sum) > 300.0)
-        throw std::invalid_argument("column " + std::to_string(j + 1) + " of " + name +
-                                    " must keep its sum of squares (in " + name + "'" + name +
-                                    ") between 1e-300 and 1e+300, got 10^" +
+        throw std::invalid_argument(columnname(j, name) + " must keep its sum of squares (in " +
+                                    name + "'" + name + ") between 1e-300 and 1e+300, got 10^" +
                                     toolkit::describe(log10sum, 4) + " (its largest value is " +
                                     toolkit::describe(top) + ")");
+}
+
+// The default lam0 of a linear block (W0, or a linear column of W) is the
+// larger of 0.5 and the smallest diagonal element of the inverse of its
+// precision X'X, at least 1/(the largest sum of squares of its columns) and
+// equal to it for one column.  The gamma prior of its smoothness precision,
+// mean lam0 and sd lamsd, has the shape a0 = 2 (lam0/lamsd)^2, which the
+// samplers accept up to 1e12: a block whose columns are all small puts a0
+// beyond that.  The block holds the columns cols of x; its column of the
+// largest sum of squares is named.
+void checkdefaultlam0(const arma::Mat<double>& x, const arma::uvec& cols, double lamsd,
+                      const char* name) {
+    const double shapelimit = 1e12;
+    double log10sum = -arma::datum::inf, top = 0.0;
+    arma::uword named = 0;
+    for (const arma::uword j : cols) {
+        double t = 0.0;
+        const double l = log10sumofsquares(x, j, t);
+        if (l > log10sum) { log10sum = l; top = t; named = j; }
+    }
+    const double log10lam0 = -log10sum;
+    // A zero column or a lamsd that is not positive is named by the data set
+    // and the prior checks; at lam0 = 0.5 the column's scale plays no part.
+    if (top == 0.0 || !(lamsd > 0.0) || !(log10lam0 > std::log10(0.5))) return;
+    const double log10a0 = std::log10(2.0) + 2.0 * (log10lam0 - std::log10(lamsd));
+    if (log10a0 > std::log10(shapelimit))
+        throw std::invalid_argument(
+            columnname(named, name) + " has a scale (largest |value|) of " +
+            toolkit::describe(top) + ", too small for the default lam0's prior: the default "
+            "lam0, at least 1/(its sum of squares) = 10^" + toolkit::describe(log10lam0, 4) +
+            ", puts the gamma shape 2 (lam0/lamsd)^2 of its smoothness precision above " +
+            toolkit::describe(shapelimit) + " (lamsd " + toolkit::describe(lamsd) +
+            "): rescale it or give lam0");
+}
+
+// The default lam0 of every linear block, with its lamsd (block S is W0, the
+// blocks of the columns of W follow); a lamsd missing is named by the samplers.
+void checkdefaultlam0s(const driver::request& q) {
+    arma::uword block = q.segments();
+    if (q.hasW0) {
+        if (block < q.lamsd.n_elem)
+            checkdefaultlam0(q.W0, toolkit::allpositions(q.W0.n_cols), q.lamsd(block), "W0");
+        ++block;
+    }
+    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j, ++block)
+        if (q.nknots(j) <= 4 && block < q.lamsd.n_elem)
+            checkdefaultlam0(q.W, arma::uvec{j}, q.lamsd(block), "W");
+}
+
+// The prior means beta0 place a prior fit at the data in the units of y: the
+// values of a segment or of a spline column of W are ordinates, and a linear
+// column's value times the column's largest |value| is its share of the fit.
+// Each is bounded as y is (largest): the variance draws grow with the square
+// of the prior fit's distance from the data.
+void checkpriormeans(const driver::request& q, double largest) {
+    const arma::Col<double>& b = q.beta0;
+    const auto refuse = [&](arma::uword i, const std::string& times) {
+        throw std::invalid_argument(
+            "beta0 must keep the prior fit within +-" + toolkit::describe(largest) +
+            ", as y (the variance draws grow with its square, and the summaries square "
+            "them): element " + std::to_string(i + 1) + " is " + toolkit::describe(b(i)) + times);
+    };
+    const auto ordinate = [&](arma::uword i) {
+        if (i < b.n_elem && std::abs(b(i)) > largest) refuse(i, "");
+    };
+    const auto linear = [&](arma::uword i, const arma::Mat<double>& x, arma::uword j,
+                            const char* name) {
+        if (i >= b.n_elem) return;
+        const double top = largestabs(x, j);
+        if (std::abs(b(i)) * top > largest)
+            refuse(i, ", times " + toolkit::describe(top) + " (the largest |value| of " +
+                          columnname(j, name) + ")");
+    };
+    arma::uword i = 0;
+    for (; i < 2 * q.segments(); ++i) ordinate(i);
+    for (arma::uword j = 0; j < q.W0.n_cols; ++j) linear(i++, q.W0, j, "W0");
+    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j) {
+        if (q.nknots(j) <= 4) {
+            linear(i++, q.W, j, "W");
+        } else {
+            ordinate(i++);
+            ordinate(i++);
+        }
+    }
 }
 
 // The span (largest minus smallest value) of a variable that carries a spline,
 // z or a spline column of W, must lie within 1e-13 .. 1e16: the smoothness
 // prior's precision scales with powers of the knot spacings, and beyond these
 // the coefficients' posterior precision can no longer be factored.  A span of
-// 0 is left to the data set, which names it.
+// 0 is left to the data set, which names it.  With W0 or W, whose prior mean
+// runs through the root, the bound that holds is narrower and depends on the
+// knots: checkrootmeans, on the data set.
 void checkspan(const arma::Col<double>& x, const std::string& name) {
     const double low = 1e-13, high = 1e16;
     const double span = x.is_empty() ? 0.0 : x.max() - x.min();
@@ -184,8 +286,11 @@ void checkspan(const arma::Col<double>& x, const std::string& name) {
 //  - y beyond 1e76 in absolute value: the variance draws are of the order of
 //    y^2 (times nu/(nu - 2), the variance of t errors of unit scale), and the
 //    posterior summaries square them (R's overflow past about 1e154);
-//  - W0 and the linear columns of W (4 knots or fewer): checklinearcolumn;
-//  - the spans of z and of the spline columns of W: checkspan;
+//  - W0 and the linear columns of W (4 knots or fewer): checklinearcolumn,
+//    and with the default lam0 checkdefaultlam0s;
+//  - beta0, bounded as y: checkpriormeans;
+//  - the spans of z and of the spline columns of W: checkspan (with W0 or W
+//    the driver adds checkrootmeans once the data set is built);
 //  - nu below 0.01 for the Student-t sampler: the weights of observations near
 //    the fit reach 1/nu times the others', the chain sticks to interpolating
 //    fits and its log marginal likelihood is meaningless (below about 1e-20 the
@@ -211,9 +316,11 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
     for (arma::uword j = 0; j < q.W0.n_cols; ++j) checklinearcolumn(q.W0, j, "W0");
     for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
         if (q.nknots(j) <= 4) checklinearcolumn(q.W, j, "W");
+    checkpriormeans(q, ylargest);
+    if (q.defaultlam0) checkdefaultlam0s(q);
     checkspan(z, "z");
     for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
-        if (q.nknots(j) > 4) checkspan(q.W.col(j), "column " + std::to_string(j + 1) + " of W");
+        if (q.nknots(j) > 4) checkspan(q.W.col(j), columnname(j, "W"));
     if (gaussian) return;
     const bool mixture = q.separate && q.model == driver::errormodel::mixture;
     if (!mixture && q.nu < tlow)
@@ -228,9 +335,62 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
                                     "\"gaussian\" model), got " + describe(q.nu));
 }
 
+// A prior mean through the root of a spline block (with W0 or W): the
+// ordinates m that continue the anchor pair's values with zero second
+// differences of the root, (1 - h) m(i-2) + (h - 2) m(i-1) + m(i) = 0 for the
+// knot interval h = t(i) - t(i-1) in units of the variable, so that each
+// increment is (1 - h) times the previous one.  Over intervals longer than 2
+// the mean grows geometrically (1e13 times the anchor values' difference at
+// a span of z of 1e3 with mz 8), and with equal anchor values the rounding of
+// its zero increment grows so (to 1e14 at 1e5), while the root's rows R m,
+// the prior fit it places, are the anchor pair's fit in its two rows and 0 in
+// the others.  The digits the mean keeps, relative to the anchor rows' fit,
+// are lost to the larger of the rounding of R m, eps max(|R| |m|), and what
+// the other rows of R m hold; the prior's every product with the mean (the
+// coefficients' draws, the smoothness draws, the prior ordinate) keeps no
+// more, and past the bound the runs stopped or drew nonsense.  The anchor
+// rows are the first two of a forward block, else the last two.
+double rootmeanrounding(const arma::Mat<double>& R, const arma::Col<double>& m, bool forward) {
+    const arma::Col<double> fit = arma::abs(R * m);
+    const arma::uword k = fit.n_elem, a0 = forward ? 0 : k - 2;
+    const double anchors = fit.rows(a0, a0 + 1).max();
+    if (anchors == 0.0) return 0.0;  // anchor values 0: the mean is 0
+    const double others = forward ? fit.tail(k - 2).max() : fit.head(k - 2).max();
+    const double rounding = arma::datum::eps * arma::max(arma::abs(R) * arma::abs(m));
+    return std::max(others, rounding) / anchors;
+}
+
+void checkrootmean(const zelrddat& d, arma::uword block, bool forward,
+                   const arma::Col<double>& x, const std::string& name) {
+    const double bound = 1e-4;
+    const double rounding = rootmeanrounding(d.cholA0invls(block), d.beta0ls(block), forward);
+    if (rounding <= bound) return;  // an overflowing mean (NaN) is refused too
+    const arma::Col<double>& K = d.Kls(block);
+    const double interval = K.n_elem < 2 ? 0.0 : arma::diff(K).max();
+    throw std::invalid_argument(
+        name + " spans " + toolkit::describe(x.max() - x.min()) + " with knot intervals up "
+        "to " + toolkit::describe(interval) + " units of " + name + ": with W0 or W the prior "
+        "mean of the ordinates through the anchor pair's values in beta0 grows by a factor "
+        "|1 - h| over each knot interval of h units, and here it reaches 10^" +
+        toolkit::describe(std::round(10.0 * std::log10(arma::abs(d.beta0ls(block)).max())) / 10.0) +
+        ", beyond the "
+        "digits of double precision (its error, relative to the prior fit it places, is " +
+        toolkit::describe(rounding, 3) + ", at most " + toolkit::describe(bound) +
+        "); rescale " + name + " so that each side spans about 1 to 100");
+}
+
 }  // namespace
 
 namespace driver {
+
+void checkrootmeans(const request& q, const zelrddat& d, const arma::Col<double>& z) {
+    if (!q.hasW0 && !q.hasW) return;  // without covariates the mean is the anchor pair alone
+    const arma::uword S = q.segments(), k0 = q.hasW0 ? S + 1 : S;
+    // segment 0 lies below its cut-off (a forward root), the others above
+    for (arma::uword j = 0; j < S; ++j) checkrootmean(d, j, j == 0, z, "z");
+    for (arma::uword i = 0; i < d.W.n_cols && i < q.nknots.n_elem; ++i)
+        if (q.nknots(i) > 4) checkrootmean(d, k0 + i, true, d.W.col(i), columnname(i, "W"));
+}
 
 template <class T>
 T readarg(SEXP x, const char* name, const char* expected, bool whole) {

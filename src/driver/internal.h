@@ -124,6 +124,12 @@ void checkrequeststores(const request& q, const arma::Col<double>& z);
 std::vector<std::vector<korvel::detail::storesize>> requeststores(const request& q,
                                                                   const arma::Col<double>& z);
 
+// Refuses, with W0 or W, a data set d whose prior mean through the root of a
+// spline block (a segment's, or a spline column of W's) keeps too few digits
+// in the root's rows, naming z or the column, its span and its longest knot
+// interval (intake.cpp, with the scales).
+void checkrootmeans(const request& q, const zelrddat& d, const arma::Col<double>& z);
+
 }  // namespace driver
 
 #endif

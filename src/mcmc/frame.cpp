@@ -163,10 +163,23 @@ void frame::setprior() {
     B0invb0 = B0inv * prior.beta0r_;
 }
 
+// The root of B0inv from its blocks' factors: block j of B0inv is
+// lam_j R_j'R_j, with the factor sqrt(lam_j) R_j.
+arma::Mat<double> frame::priorroot() const {
+    arma::Mat<double> R(k, k, arma::fill::zeros);
+    arma::uword start = 0;
+    for (int j = 0; j < L; ++j) {
+        const arma::span s(start, start + prior.kf(j) - 1);
+        R(s, s) = std::sqrt(lam(j)) * prior.cholA0invls(j);
+        start += prior.kf(j);
+    }
+    return R;
+}
+
 void frame::startdraw(const cross& c, int n, arma::Col<double>& beta,
                       double& s2) const {
     const zelreg z = betas2reggen1_(c.yty, c.Xty, n, c.XtX, k, prior.beta0r_, B0invb0, B0inv, nu0,
-                                    d0, arma::zeros<arma::Col<double> >(k), 0.0, 0);
+                                    d0, arma::zeros<arma::Col<double> >(k), 0.0, 0, priorroot());
     beta = z.betadraw;
     s2 = z.s2draw;
 }
@@ -262,19 +275,22 @@ void frame::record(ordinate slot, const arma::Row<double>& terms) {
 }
 
 // A B0inv too ill-conditioned to be factored (prior variances growing fast
-// along the knots) is read through its blocks' factors: block j of B0inv is
-// lam_j R_j'R_j, with the factor sqrt(lam_j) R_j.
+// along the knots) is read through its blocks' factors (priorroot).  So is
+// one whose Cholesky factor R disagrees with them beyond rootagreement
+// (relative): R's errors, of eps times B0inv's condition number, times
+// beta* - beta0r_ took 33 nats off the log density at a span of z of 2e3
+// (mz 8, no covariates), and 1e8 and more at 1e3 with W0, whose prior mean
+// through the root is far larger than the fit it places; the blocks' roots,
+// rows of second differences, lose eps |R_j| |beta* - beta0r_| only.  At
+// spans of 100 a side (mz 8) the two differ by up to 3e-3, and there R's
+// value is kept.
 double frame::priorbeta() const {
+    const double rootagreement = 2e-2;
+    const double blocks = pdfmvn1a_(betastar, prior.beta0r_, priorroot());
     arma::Mat<double> R;
-    if (arma::chol(R, B0inv)) return pdfmvn1a_(betastar, prior.beta0r_, R);
-    R.zeros(k, k);
-    arma::uword start = 0;
-    for (int j = 0; j < L; ++j) {
-        const arma::span s(start, start + prior.kf(j) - 1);
-        R(s, s) = std::sqrt(lam(j)) * prior.cholA0invls(j);
-        start += prior.kf(j);
-    }
-    return pdfmvn1a_(betastar, prior.beta0r_, R);
+    if (!arma::chol(R, B0inv)) return blocks;
+    const double whole = pdfmvn1a_(betastar, prior.beta0r_, R);
+    return std::abs(whole - blocks) <= rootagreement * std::abs(blocks) ? whole : blocks;
 }
 
 double frame::priorlam() const {

@@ -255,8 +255,10 @@ public:
 
     // B0inv = makeB0inv_(A0inv_, lam, kf, k, L) and B0invb0.
     void setprior();
-    // Joint conjugate start draw (betas2reggen1_, flag 0) at the current prior;
-    // writes beta and the variance.
+    // The factor of B0inv from the blocks' roots: sqrt(lam_j) R_j on block j.
+    arma::Mat<double> priorroot() const;
+    // Joint conjugate start draw (betas2reggen1_, flag 0) at the current prior,
+    // its variance scale through priorroot; writes beta and the variance.
     void startdraw(const cross& c, int n, arma::Col<double>& beta, double& s2) const;
     // The same start draw; returns its variance once for every scale of the
     // stores.

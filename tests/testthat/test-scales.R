@@ -54,6 +54,9 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "low <- '^nuval \\\\(the degrees of freedom\\\\) must be at least 0.01 for Student-t errors .*, got '",
     "sums <- '^column 1 of W0 must keep its sum of squares \\\\(in W0.W0\\\\) between 1e-300 and 1e\\\\+300'",
     "high <- '^nuval \\\\(the degrees of freedom\\\\) must be at most 1e\\\\+16 for the mixture .*, got '",
+    "prior <- '^beta0 must keep the prior fit within \\\\+-'",
+    "small <- ', too small for the default lam0.s prior: .*: rescale it or give lam0$'",
+    "w0 <- list(beta0 = rep(0, 5), lamsd = rep(10, 3), lamc = rep(1, 3))",
     "cases <- list(",
     # scale factors, settings, then a pattern the error message must match
     "  list(list(y = 1e100), list(), paste0(y76, '2.1805[0-9]*e\\\\+100')),",
@@ -77,7 +80,21 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "  list(list(), list(distribution = 't', nuval = 1e-3, hetero = TRUE), paste0(low, '0.001')),",
     "  list(list(), list(distribution = 'dpm', nuval = 1e-300), paste0(low, '1e-300')),",
     "  list(list(), list(distribution = 'dpm', hetero = TRUE, nuval = 1e20), paste0(high, '1e\\\\+20')),",
-    "  list(list(), list(distribution = 'dpm', hetero = TRUE, nuval = .Machine$double.xmax), high)",
+    "  list(list(), list(distribution = 'dpm', hetero = TRUE, nuval = .Machine$double.xmax), high),",
+    # beta0 places a prior fit in the units of y; a linear column's value counts times its scale
+    "  list(list(), list(beta0 = c(1e100, 0, 0, 0)), paste0(prior, '1e\\\\+76, .*: element 1 is 1e\\\\+100$')),",
+    "  list(list(), list(beta0 = c(0, 0, -1e76, 0), distribution = 't', nuval = 2.1, hetero = TRUE),",
+    "       paste0(prior, '2.18[0-9]*e\\\\+75, .*: element 3 is -1e\\\\+76$')),",
+    "  list(list(), c(w0[-1], list(W0 = cbind(runif(200) * 1e10), beta0 = c(0, 0, 0, 0, 1e70))),",
+    "       paste0(prior, '.*: element 5 is 1e\\\\+70, times [0-9.e+]+ \\\\(the largest \\\\|value\\\\| of column 1 of W0\\\\)$')),",
+    # a W0 or linear W column small enough to put the default lam0's gamma shape beyond 1e12
+    "  list(list(), c(w0, list(W0 = cbind(rnorm(200) * 1e-148))),",
+    "       paste0('^column 1 of W0 has a scale \\\\(largest \\\\|value\\\\|\\\\) of [0-9.]+e-148', small)),",
+    "  list(list(), c(w0[-2], list(W = cbind(rnorm(200) * 1e-5), nknots = 3L, quantflag = 0L, lamsd = rep(1, 3))),",
+    "       paste0('^column 1 of W has a scale .*e-05', small)),",
+    # with W0 the prior mean through the anchor pair grows by |1 - h| per knot interval h
+    "  list(list(z = 1000), c(w0[-1], list(W0 = cbind(rnorm(200)), beta0 = c(0.4, 0.6, 0.4, 0.6, 0), mz = c(8L, 8L))),",
+    "       '^z spans 1977.31 with knot intervals up to 169.721 units of z: .* reaches 10.13.7, beyond the digits of double precision .*; rescale z so that each side spans about 1 to 100$')",
     ")",
     "for (i in seq_along(cases)) {",
     "  args <- do.call(scaled, c(list(do.call(rdd_args, c(list(dat), cases[[i]][[2]]))), cases[[i]][[1]]))",
@@ -93,7 +110,7 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "}",
     "cat('SURVIVED', length(cases), '\\n')"))
   out <- run_script(script, stdout = TRUE, stderr = errors)
-  expect_match(tail(out, 1), "^SURVIVED 17")
+  expect_match(tail(out, 1), "^SURVIVED 23")
   bad <- grep("^(MISMATCH|PRINTED|FAILED)", out, value = TRUE)
   expect(length(bad) == 0, paste(bad, collapse = "\n"))
   # Armadillo's "error:" and "warning:" lines would land here.
@@ -112,4 +129,51 @@ test_that("nuval near its bounds runs, on the Student-t sampler and the mixture"
     expect_true(all(is.finite(fit$thetasummaryls$s2m[, "postmean"])) || case$nuval <= 2,
                 info = deparse(case))
   }
+})
+
+test_that("spans of z across the accepted range run, with the variance of the limits", {
+  # The joint start draw's variance scale d0 + y'y + b0'B0inv b0 - b1'B1inv b1
+  # cancelled where the knot spacings, far from one unit of z, make the prior
+  # precision huge: on these data sets the runs at spans 1e-13, 1e-12, 1e12 or
+  # 1e16 stopped at the start.  Towards a small span the model tends to a limit
+  # (as it does towards a large one), so the variance stays where it is.
+  s2 <- function(seed, span, ...) {
+    dat <- rdd_data(n = 300, seed = seed)
+    args <- rdd_args(dat, p = c(0.9, 0.1), mz = c(5L, 5L), beta0 = c(0.4, 0.4, 0.5, 0.5),
+                     lamsd = c(1, 1), s2mean = 0.02, s2sd = 0.02, n0 = 20L, m = 50L, ...)
+    args$z <- args$z * span / diff(range(args$z))
+    set.seed(seed)
+    out <- capture.output(fit <- rdd_call(args))
+    expect_true(is.finite(fit$logmargls$logmarg), info = paste(seed, span))
+    fit$thetasummaryls$s2m[, "postmean"]
+  }
+  for (seed in c(1, 2, 4, 6)) {
+    small <- s2(seed, 2e-9)
+    large <- s2(seed, 1e9)
+    for (span in c(1e-13, 1e-12)) expect_equal(s2(seed, span), small, tolerance = 0.02, info = paste(seed, span))
+    for (span in c(1e12, 1e16)) expect_equal(s2(seed, span), large, tolerance = 0.02, info = paste(seed, span))
+  }
+  # side variances under t errors, each extreme against a span where the run held before
+  for (pair in list(c(1e-13, 2e-9), c(1e16, 1e9)))
+    expect_equal(s2(6, pair[1], distribution = "t", hetero = TRUE),
+                 s2(6, pair[2], distribution = "t", hetero = TRUE), tolerance = 0.05,
+                 info = paste(pair[1]))
+  # With W0 the prior mean through the anchor pair (0.4, 0.6) reaches 1e11 at
+  # spans of 2e3 to 5e3 (mz 5): of these runs four stopped at the start draw,
+  # and one's log marginal likelihood (its prior ordinate through B0inv's
+  # Cholesky factor) moved from -155.5 to -304.5 when y moved by one part in
+  # 1e15.  Now they run, and it stays where it is.
+  logmarg <- function(seed, span, scale = 1) {
+    dat <- rdd_data(n = 300, seed = seed)
+    dat$y <- dat$y * scale
+    args <- rdd_args(dat, W0 = cbind(sin(1:300)), mz = c(5L, 5L), beta0 = c(0.4, 0.6, 0.4, 0.6, 0),
+                     lamsd = rep(10, 3), lamc = rep(1, 3), n0 = 20L, m = 50L)
+    args$z <- args$z * span / diff(range(args$z))
+    set.seed(seed)
+    out <- capture.output(fit <- rdd_call(args))
+    fit$logmargls$logmarg
+  }
+  for (seed in 1:3) for (span in c(2e3, 5e3))
+    expect_equal(logmarg(seed, span, 1 + 2^-50), logmarg(seed, span), tolerance = 1e-6,
+                 info = paste(seed, span))
 })

@@ -270,6 +270,33 @@ TEST(BlocksCoefficients, JointDrawLeastSquaresAndRefusal) {
     EXPECT_EQ(after, bt::next_uniform_after_r(8, "NULL"));
 }
 
+// A prior precision B0inv = R0'R0 whose second-difference rows carry a weight
+// of 1e7 (as the knot spacings of a running variable of tiny span do), and y
+// built so that the posterior mean is b0 + w with w exact in binary:
+// y = X (b0 + w) + e + u with X'e = 0 and X'u = B0inv w, so that
+// d1 = d0 + |e + u|^2 + w'B0inv w exactly.  The direct form
+// d0 + y'y + b0'B0inv b0 - b1'B1inv b1 subtracts quadratic forms of 6e13
+// through a b1 of the explicit inverse and came out as 7e8.  The scale in use
+// is read off the variance draw: d1 = 2 G s2, G the gamma variate of R's stream.
+TEST(BlocksCoefficients, JointDrawScaleCannotCancel) {
+    const int n = 300, k = 8;
+    rh::set_seed(7);
+    rh::eval("n <- 300; k <- 8; X <- abs(matrix(rnorm(n * k), n)); R0 <- rbind(cbind(diag(16, "
+             "2), matrix(0, 2, k - 2)), 1e7 * diff(diag(k), differences = 2)); B0inv <- "
+             "crossprod(R0); b0 <- c(0.4, 0.5, rep(0, k - 2)); w <- 2^-46 * c(3, -1, 4, 1, -5, "
+             "9, -2, 6); v <- drop(B0inv %*% w); e <- qr.resid(qr(X), rnorm(n, sd = 0.3)); "
+             "u <- drop(X %*% solve(crossprod(X), v)); y <- drop(X %*% (b0 + w)) + e + u; "
+             "d1 <- 3 + sum((e + u)^2) + sum(w * v)");
+    const arma::mat X = rh::mat("X"), B0inv = rh::mat("B0inv");
+    const arma::vec y = rh::vec("y"), b0 = rh::vec("b0");
+    rh::set_seed(9);
+    const zelreg r = betas2reggen1_(arma::dot(y, y), X.t() * y, n, X.t() * X, k, b0, B0inv * b0,
+                                    B0inv, 5.0, 3.0, arma::vec(k, arma::fill::zeros), 0.0, 0);
+    rh::set_seed(9);
+    const double d1 = 2.0 * rh::num("rgamma(1, (300 + 5) / 2)") * r.s2draw;
+    EXPECT_NEAR(d1 / rh::num("d1"), 1.0, 1e-8);
+}
+
 // Large samples: each coefficient draw has the mean and covariance of its
 // full conditional; the joint draw has the inverse-gamma moments.
 TEST(BlocksCoefficients, DrawMomentsMatchFullConditionals) {

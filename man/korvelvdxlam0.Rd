@@ -86,7 +86,9 @@ order is kept.
   largest column sum of squares lies below \eqn{\sqrt{2} \cdot
   10^{-6}/lamsd}{sqrt(2) 1e-6/lamsd} (1.41e-7 at \code{lamsd} 10, 1.41e-6 at
   1; 300 standard normal values times 2.2e-5 or 7e-5) is refused naming the
-  column and its scale: rescale it or give \code{lam0}. Measured: sums of
+  column and its scale: rescale it or give \code{lam0}. Nearly collinear
+  columns, which the rank test lets through, can make the default as large;
+  a default whose shape exceeds 1e12 is refused naming the block. Measured: sums of
   squares 5\% above that bound ran and 5\% below were refused on 3 data sets
   each of n = 60, 300 and 2,000 at \code{lamsd} 10 and 1; with \code{lam0}
   given, one \code{W0} column of 300 normal values times 1e-149 to 1e100 ran
@@ -158,7 +160,10 @@ order is kept.
   segment's \eqn{V'V} (\eqn{V} the segment's spline basis at its
   observations) times the smoothness precision. Without covariates every
   other ordinate has prior mean 0; with \code{W0} or \code{W} the prior mean
-  of the segment is the straight line through the anchor pair. Set them to
+  of the segment continues the anchor pair's increment towards the cut-off,
+  each increment \eqn{1 - h}{1 - h} times the one before (\eqn{h}{h} the
+  knot interval in units of \code{z}): close to the straight line through the
+  anchor pair where the intervals are short against one unit of \code{z}. Set them to
   the level of \code{y} at the far ends of each side (or centre \code{y} and
   use zeros). The prior fit they place is bounded as \code{y} is: a
   segment's and a spline column's values must lie within \eqn{\pm

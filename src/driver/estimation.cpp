@@ -98,6 +98,34 @@ arma::Col<double> default_lam0(const arma::field<arma::Mat<double> >& A0ls, int 
     return lam0;
 }
 
+// Prior block k of the request in the user's words: the segments come
+// first, then W0 (all its columns), then one block per column of W.
+std::string blockname(const request& q, arma::uword k) {
+    const arma::uword S = q.segments();
+    if (k < S) return "segment " + std::to_string(k);
+    if (q.hasW0 && k == S) return "W0";
+    return "column " + std::to_string(k - S - (q.hasW0 ? 1 : 0) + 1) + " of W";
+}
+
+// A default lam0 whose gamma prior the samplers cannot take (shape
+// a0 = 2 lam0^2 / lamsd^2 above 1e12) is refused naming its block: the
+// default follows the block's prior variances, which columns in small units
+// or nearly collinear columns make large.
+void checkdefaultshapes(const request& q) {
+    const double limit = 1e12;
+    arma::Col<double> a0;
+    paramgv_(q.lam0, q.lamsd, a0);
+    for (arma::uword k = 0; k < a0.n_elem; ++k)
+        if (a0(k) > limit)
+            throw std::invalid_argument(
+                "the default lam0 of the prior block of " + blockname(q, k) + ", " +
+                toolkit::describe(q.lam0(k)) + " (the largest of 0.5 and the smallest prior "
+                "variance of its coefficients), puts the gamma shape 2 (lam0/lamsd)^2 of its "
+                "smoothness precision above " + toolkit::describe(limit) + " (lamsd " +
+                toolkit::describe(q.lamsd(k)) + "): its columns are in small units or nearly "
+                "collinear; rescale them or give lam0");
+}
+
 // An R matrix of the columns of A followed by those of B, filled once.
 Rcpp::NumericMatrix rmatrix(const arma::Mat<double>& A, const arma::Mat<double>& B = {}) {
     Rcpp::NumericMatrix out(A.n_rows, A.n_cols + B.n_cols);
@@ -406,7 +434,10 @@ Rcpp::List estimate(const arma::Col<double>& y, const arma::Col<double>& z, requ
     const int n = static_cast<int>(ystar.n_elem);
 
     // Default smoothness values.
-    if (q.defaultlam0) q.lam0 = default_lam0(d.A0ls, L);
+    if (q.defaultlam0) {
+        q.lam0 = default_lam0(d.A0ls, L);
+        checkdefaultshapes(q);
+    }
 
     arma::Mat<double> X = q.hasW0 || q.hasW ? arma::Mat<double>(arma::join_rows(d.Bz, d.Bw))
                                             : std::move(d.Bz);

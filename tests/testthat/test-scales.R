@@ -92,6 +92,9 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "       paste0('^column 1 of W0 has a scale \\\\(largest \\\\|value\\\\|\\\\) of [0-9.]+e-148', small)),",
     "  list(list(), c(w0[-2], list(W = cbind(rnorm(200) * 1e-5), nknots = 3L, quantflag = 0L, lamsd = rep(1, 3))),",
     "       paste0('^column 1 of W has a scale .*e-05', small)),",
+    # nearly collinear W0 columns pass the rank test but make the block's default lam0 huge
+    "  list(list(), c(w0[-1], list(W0 = local({ v <- rnorm(200); cbind(v, v + 3e-7 * rnorm(200)) }), beta0 = rep(0, 6))),",
+    "       '^the default lam0 of the prior block of W0, .*: its columns are in small units or nearly collinear; rescale them or give lam0$'),",
     # with W0 the prior mean through the anchor pair grows by |1 - h| per knot interval h
     "  list(list(z = 1000), c(w0[-1], list(W0 = cbind(rnorm(200)), beta0 = c(0.4, 0.6, 0.4, 0.6, 0), mz = c(8L, 8L))),",
     "       '^z spans 1977.31 with knot intervals up to 169.721 units of z: .* reaches 10.13.7, beyond the digits of double precision .*; rescale z so that each side spans about 1 to 100$')",
@@ -110,7 +113,7 @@ test_that("scales the run cannot carry are refused before any work, with R's err
     "}",
     "cat('SURVIVED', length(cases), '\\n')"))
   out <- run_script(script, stdout = TRUE, stderr = errors)
-  expect_match(tail(out, 1), "^SURVIVED 23")
+  expect_match(tail(out, 1), "^SURVIVED 24")
   bad <- grep("^(MISMATCH|PRINTED|FAILED)", out, value = TRUE)
   expect(length(bad) == 0, paste(bad, collapse = "\n"))
   # Armadillo's "error:" and "warning:" lines would land here.

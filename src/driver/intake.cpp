@@ -57,14 +57,6 @@ void checkfinite(const driver::request& q, const arma::Col<double>& y,
     checkfinite(q.s2sd, "s2sd");
 }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    return out;
-}
-
 std::string counted(arma::uword n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -97,7 +89,7 @@ std::string priorvalueparts(const driver::request& q) {
     for (arma::uword i = 0; i < q.W.n_cols; ++i) (linearcolumn(q, i) ? linear : spline) = true;
     if (linear) parts.push_back("1 per linear column of W");
     if (spline) parts.push_back("2 per spline column of W");
-    return ": " + listed(parts);
+    return ": " + toolkit::listed(parts);
 }
 
 // The prior blocks: one per segment, one for W0 (all its columns), one per
@@ -110,7 +102,7 @@ std::string blockparts(const driver::request& q) {
     std::vector<std::string> parts = {counted(q.segments(), "segment", "segments")};
     if (q.hasW0) parts.push_back("W0");
     if (q.W.n_cols > 0) parts.push_back(counted(q.W.n_cols, "column of W", "columns of W"));
-    return ", one per prior block (" + listed(parts) + ")";
+    return ", one per prior block (" + toolkit::listed(parts) + ")";
 }
 
 // The lengths of the per-segment, per-column and per-block settings, from

@@ -96,18 +96,6 @@ std::string fromto(double a, double b) {
     return "from " + toolkit::describe(a) + " to " + toolkit::describe(b);
 }
 
-// "a", "a and b", "a, b and c"; of more than namedblocks items the first
-// namedblocks and "and 12 more " + what.
-std::string listed(const std::vector<std::string>& items, const char* what) {
-    const std::size_t named = items.size() > namedblocks ? namedblocks : items.size();
-    std::string out;
-    for (std::size_t i = 0; i < named; ++i)
-        out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    if (named < items.size())
-        out += " and " + std::to_string(items.size() - named) + " more " + what;
-    return out;
-}
-
 // The factors of the segments (columns: segment j's ordinates, then the
 // covariates) one under the other, each placed in the columns of the whole
 // design [Bz, Bw] (d.Bls(j) the segments' bases).
@@ -184,7 +172,7 @@ std::string spanmessage(const arma::Mat<double>& R, arma::uword c,
     std::vector<std::string> parts;
     if (!segments.empty())
         parts.push_back((segments.size() == 1 ? "the spline of segment " : "the splines of segments ") +
-                        listed(segments, "segments"));
+                        toolkit::listed(segments, namedblocks, "segments"));
     parts.insert(parts.end(), others.begin(), others.end());
     std::string hint;
     if (others.empty() && !segments.empty())
@@ -196,8 +184,9 @@ std::string spanmessage(const arma::Mat<double>& R, arma::uword c,
     const std::string head = col.spline ? col.name + " holds a combination of its columns that is "
                                                      "a linear combination of "
                                         : col.name + " is a linear combination of ";
-    const std::string combination =
-        parts.empty() ? std::string("its own columns") : listed(parts, "columns");
+    const std::string combination = parts.empty()
+                                        ? std::string("its own columns")
+                                        : toolkit::listed(parts, namedblocks, "columns");
     return "data set: " + head + combination + hint +
            ", so the data cannot tell their coefficients apart; drop it";
 }

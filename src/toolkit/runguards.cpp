@@ -62,6 +62,17 @@ std::string toolkit::describe(double x, int digits) {
     return withprecision(x, 17);
 }
 
+std::string toolkit::listed(const std::vector<std::string>& items, std::size_t most,
+                            const char* what) {
+    const std::size_t named = std::min(most, items.size());
+    std::string out;
+    for (std::size_t i = 0; i < named; ++i)
+        out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    if (named < items.size())
+        out += " and " + std::to_string(items.size() - named) + " more " + what;
+    return out;
+}
+
 namespace korvel {
 namespace detail {
 

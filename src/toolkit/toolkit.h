@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -271,6 +272,11 @@ namespace toolkit {
 // "4.999999999999999" for 5 - 1e-15, "0.30000000000000004" for 0.1 + 0.2,
 // "-1e-300".
 std::string describe(double x, int digits = 6);
+// Items as a message lists them: "a", "a and b", "a, b and c"; of more than
+// most items the first most and "and 12 more " + what.
+std::string listed(const std::vector<std::string>& items,
+                   std::size_t most = std::numeric_limits<std::size_t>::max(),
+                   const char* what = "");
 }  // namespace toolkit
 // Checks that every request from R passes where it enters, and the interrupt
 // poll every sampler loop calls once per sweep.

@@ -61,11 +61,9 @@ auto inuserwords(std::initializer_list<const char*> names, Step step) -> decltyp
     try {
         return step();
     } catch (const std::invalid_argument& e) {
-        const std::string message = e.what();
         for (const char* name : names) {
-            const std::string prefix = std::string(name) + ": ";
-            if (message.compare(0, prefix.size(), prefix) == 0)
-                throw std::invalid_argument(message.substr(prefix.size()));
+            const std::string message = toolkit::withoutname(e.what(), name);
+            if (message != e.what()) throw std::invalid_argument(message);
         }
         throw;
     }
@@ -104,15 +102,16 @@ std::string blockname(const request& q, arma::uword k) {
     const arma::uword S = q.segments();
     if (k < S) return "segment " + std::to_string(k);
     if (q.hasW0 && k == S) return "W0";
-    return "column " + std::to_string(k - S - (q.hasW0 ? 1 : 0) + 1) + " of W";
+    return columnname(k - S - (q.hasW0 ? 1 : 0), "W");
 }
 
 // A default lam0 whose gamma prior the samplers cannot take (shape
-// a0 = 2 lam0^2 / lamsd^2 above 1e12) is refused naming its block: the
-// default follows the block's prior variances, which columns in small units
-// or nearly collinear columns make large.
+// a0 = 2 lam0^2 / lamsd^2 above the shape limit) is refused naming its
+// block: the default follows the block's prior variances, which columns in
+// small units (refused at intake already, by their scale) or nearly
+// collinear columns make large.
 void checkdefaultshapes(const request& q) {
-    const double limit = 1e12;
+    const double limit = korvel::detail::shapelimit;
     arma::Col<double> a0;
     paramgv_(q.lam0, q.lamsd, a0);
     for (arma::uword k = 0; k < a0.n_elem; ++k)

@@ -182,7 +182,7 @@ void checklinearcolumn(const arma::Mat<double>& x, arma::uword j, const char* na
 // largest sum of squares is named.
 void checkdefaultlam0(const arma::Mat<double>& x, const arma::uvec& cols, double lamsd,
                       const char* name) {
-    const double shapelimit = 1e12;
+    const double shapelimit = korvel::detail::shapelimit;
     double log10sum = -arma::datum::inf, top = 0.0;
     arma::uword named = 0;
     for (const arma::uword j : cols) {
@@ -206,17 +206,13 @@ void checkdefaultlam0(const arma::Mat<double>& x, const arma::uvec& cols, double
 }
 
 // The default lam0 of every linear block, with its lamsd (block S is W0, the
-// blocks of the columns of W follow); a lamsd missing is named by the samplers.
+// blocks of the columns of W follow; the lengths are checked before).
 void checkdefaultlam0s(const driver::request& q) {
     arma::uword block = q.segments();
-    if (q.hasW0) {
-        if (block < q.lamsd.n_elem)
-            checkdefaultlam0(q.W0, toolkit::allpositions(q.W0.n_cols), q.lamsd(block), "W0");
-        ++block;
-    }
-    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j, ++block)
-        if (q.nknots(j) <= 4 && block < q.lamsd.n_elem)
-            checkdefaultlam0(q.W, arma::uvec{j}, q.lamsd(block), "W");
+    if (q.hasW0)
+        checkdefaultlam0(q.W0, toolkit::allpositions(q.W0.n_cols), q.lamsd(block++), "W0");
+    for (arma::uword j = 0; j < q.W.n_cols; ++j, ++block)
+        if (linearcolumn(q, j)) checkdefaultlam0(q.W, arma::uvec{j}, q.lamsd(block), "W");
 }
 
 // The prior means beta0 place a prior fit at the data in the units of y: the
@@ -233,11 +229,10 @@ void checkpriormeans(const driver::request& q, double largest) {
             "them): element " + std::to_string(i + 1) + " is " + toolkit::describe(b(i)) + times);
     };
     const auto ordinate = [&](arma::uword i) {
-        if (i < b.n_elem && std::abs(b(i)) > largest) refuse(i, "");
+        if (std::abs(b(i)) > largest) refuse(i, "");
     };
     const auto linear = [&](arma::uword i, const arma::Mat<double>& x, arma::uword j,
                             const char* name) {
-        if (i >= b.n_elem) return;
         const double top = largestabs(x, j);
         if (std::abs(b(i)) * top > largest)
             refuse(i, ", times " + toolkit::describe(top) + " (the largest |value| of " +
@@ -246,8 +241,8 @@ void checkpriormeans(const driver::request& q, double largest) {
     arma::uword i = 0;
     for (; i < 2 * q.segments(); ++i) ordinate(i);
     for (arma::uword j = 0; j < q.W0.n_cols; ++j) linear(i++, q.W0, j, "W0");
-    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j) {
-        if (q.nknots(j) <= 4) {
+    for (arma::uword j = 0; j < q.W.n_cols; ++j) {
+        if (linearcolumn(q, j)) {
             linear(i++, q.W, j, "W");
         } else {
             ordinate(i++);
@@ -306,15 +301,15 @@ void checkscales(const driver::request& q, const arma::Col<double>& y,
             std::to_string(i + 1) + " is " + describe(y(i)));
     }
     for (arma::uword j = 0; j < q.W0.n_cols; ++j) checklinearcolumn(q.W0, j, "W0");
-    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
-        if (q.nknots(j) <= 4) checklinearcolumn(q.W, j, "W");
+    for (arma::uword j = 0; j < q.W.n_cols; ++j)
+        if (linearcolumn(q, j)) checklinearcolumn(q.W, j, "W");
     checkpriormeans(q, ylargest);
     if (q.defaultlam0) checkdefaultlam0s(q);
     checkspan(z, "z");
-    for (arma::uword j = 0; j < q.W.n_cols && j < q.nknots.n_elem; ++j)
-        if (q.nknots(j) > 4) checkspan(q.W.col(j), columnname(j, "W"));
+    for (arma::uword j = 0; j < q.W.n_cols; ++j)
+        if (!linearcolumn(q, j)) checkspan(q.W.col(j), columnname(j, "W"));
     if (gaussian) return;
-    const bool mixture = q.separate && q.model == driver::errormodel::mixture;
+    const bool mixture = q.mixture();
     if (!mixture && q.nu < tlow)
         throw std::invalid_argument("nuval (the degrees of freedom) must be at least " +
                                     describe(tlow) + " for Student-t errors (below, the "
@@ -380,8 +375,8 @@ void checkrootmeans(const request& q, const zelrddat& d, const arma::Col<double>
     const arma::uword S = q.segments(), k0 = q.hasW0 ? S + 1 : S;
     // segment 0 lies below its cut-off (a forward root), the others above
     for (arma::uword j = 0; j < S; ++j) checkrootmean(d, j, j == 0, z, "z");
-    for (arma::uword i = 0; i < d.W.n_cols && i < q.nknots.n_elem; ++i)
-        if (q.nknots(i) > 4) checkrootmean(d, k0 + i, true, d.W.col(i), columnname(i, "W"));
+    for (arma::uword i = 0; i < d.W.n_cols; ++i)
+        if (!linearcolumn(q, i)) checkrootmean(d, k0 + i, true, d.W.col(i), columnname(i, "W"));
 }
 
 template <class T>
@@ -468,7 +463,7 @@ request intake(const arma::Col<double>& y, const arma::Col<double>& z, arma::Col
               : q.distribution == "t"      ? errormodel::t
                                            : errormodel::mixture;
     if (q.model != errormodel::gaussian) q.nu = readnu(nuval);
-    if (q.separate && q.model == errormodel::mixture) {
+    if (q.mixture()) {
         korvel::detail::checkfinite(alphamean, "alphamean");
         korvel::detail::checkfinite(alphasd, "alphasd");
         // The mixture's likelihood reads the thread setting after the run: a

@@ -82,6 +82,9 @@ struct request {
            nu = NA_REAL;
 
     arma::uword segments() const { return tau.n_elem + 1; }
+    // The Dirichlet-process mixture runs: side variances and a name other
+    // than "gaussian" and "t" (with a common variance it runs Student-t).
+    bool mixture() const { return separate && model == errormodel::mixture; }
 };
 
 // The request from the arguments of korvelvdxlam0, read and checked in this

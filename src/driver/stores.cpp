@@ -2,7 +2,7 @@
 // before any work: those alive together at the largest moments of the run
 // (the data set's build, the sampler's start, the mixture's likelihood, the
 // result list and the summaries of the draws), as measured by the highest
-// resident memory of whole estimations (bench/memoryguard.R).
+// resident memory of whole estimations (bench/memory.R).
 #include "driver/internal.h"
 
 #include "dpm/dpm.h"
@@ -128,12 +128,11 @@ std::vector<std::vector<storesize>> datasetstores(const requestsizes& z) {
 // of beta, lam and the variances (with the scales under Student-t errors and
 // the mixture).
 void adddraws(std::vector<storesize>& v, const request& q, const requestsizes& z) {
-    const bool mixture = q.separate && q.model == errormodel::mixture;
     v.push_back({"beta draws", 2 * z.k, z.m});
     v.push_back({"scale draws", z.s, z.m});
     v.push_back({"lam draws", 4 * z.L, z.m});
     v.push_back({"ordinates", 3 + 1 + 2 * 3, z.m});
-    if (mixture) v.push_back({"the mixture's draws", 4, z.m});
+    if (q.mixture()) v.push_back({"the mixture's draws", 4, z.m});
     v.push_back({"the result's lam and variance draws",
                  z.L + (q.model == errormodel::gaussian ? z.s : 2 * z.s), z.m});
 }
@@ -142,7 +141,7 @@ void adddraws(std::vector<storesize>& v, const request& q, const requestsizes& z
 // Student-t errors (weights and their draws), four for the mixture (the
 // fit, the scales' draws, the allocation and its log counts; measured).
 double sweepvectors(const request& q) {
-    if (q.separate && q.model == errormodel::mixture) return 4.0;
+    if (q.mixture()) return 4.0;
     return q.model == errormodel::gaussian ? 2.0 : 6.0;
 }
 
@@ -226,7 +225,7 @@ std::vector<std::vector<storesize>> requeststores(const request& q, const arma::
     const requestsizes sizes = sizesof(q, z);
     std::vector<std::vector<storesize>> phases = datasetstores(sizes);
     phases.push_back(samplerstores(q, sizes));
-    if (q.separate && q.model == errormodel::mixture) phases.push_back(likelihoodstores(q, sizes));
+    if (q.mixture()) phases.push_back(likelihoodstores(q, sizes));
     phases.push_back(resultstores(q, sizes));
     phases.push_back(summarystores(q, sizes));
     return phases;

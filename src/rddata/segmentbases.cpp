@@ -52,9 +52,7 @@ arma::Col<double> walkknots(const arma::Col<double>& zj, double cut, arma::uword
     } catch (const std::invalid_argument& e) {
         // the walk's reason without the walk's name, which no caller of the
         // data set gave
-        std::string why = e.what();
-        const std::string walk = "seqa1mixed_: ";
-        if (why.compare(0, walk.size(), walk) == 0) why.erase(0, walk.size());
+        const std::string why = toolkit::withoutname(e.what(), "seqa1mixed_");
         const std::string way = j == 0 ? "raise p" : "lower p";
         throw std::invalid_argument(
             "data set: the knots of segment " + std::to_string(j) + " cannot be placed with p = " +

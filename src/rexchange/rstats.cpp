@@ -2,9 +2,10 @@
 // missing values removed, Student-t quantiles, inefficiency factors and coda
 // mcmc objects, by the functions of the namespaces of base, stats and coda
 // (whatever the global environment and the search path hold).  Missing
-// values are dropped with na.rm = TRUE (R's mean honours only a logical TRUE).  Evaluation goes through Rcpp_eval, so an R
-// error arrives as an Rcpp::eval_error ("Evaluation error: <message>.") and
-// an interrupt as an interruption exception.
+// values are dropped with na.rm = TRUE (R's mean honours only a logical
+// TRUE).  Evaluation goes through Rcpp_eval, so an R error arrives as an
+// Rcpp::eval_error ("Evaluation error: <message>.") and an interrupt as an
+// interruption exception.
 #include "rexchange/internal.h"
 
 #include <stdexcept>

@@ -73,6 +73,12 @@ std::string toolkit::listed(const std::vector<std::string>& items, std::size_t m
     return out;
 }
 
+std::string toolkit::withoutname(const std::string& message, const std::string& name) {
+    const std::string prefix = name + ": ";
+    return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size())
+                                                           : message;
+}
+
 namespace korvel {
 namespace detail {
 
@@ -139,7 +145,7 @@ void checkderived(double x, const std::string& what, const std::string& from,
 
 void checkshape(double x, const std::string& what, const std::string& from,
                 const std::string& who) {
-    checkrange(x, 1e12, what, from, who);
+    checkrange(x, shapelimit, what, from, who);
 }
 
 namespace {

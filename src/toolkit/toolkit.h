@@ -277,6 +277,10 @@ std::string describe(double x, int digits = 6);
 std::string listed(const std::vector<std::string>& items,
                    std::size_t most = std::numeric_limits<std::size_t>::max(),
                    const char* what = "");
+// A refusal's message without the leading "name: " of the routine that
+// raised it (unchanged when it does not start so), for callers whose user
+// named no such routine.
+std::string withoutname(const std::string& message, const std::string& name);
 }  // namespace toolkit
 // Checks that every request from R passes where it enters, and the interrupt
 // poll every sampler loop calls once per sweep.
@@ -300,8 +304,9 @@ void checknotna(const arma::Col<int>& x, const std::string& name);
 // "who: <what> (from <from>) must lie between 1e-150 and 1e150, got <value>".
 void checkderived(double x, const std::string& what, const std::string& from,
                   const std::string& who);
-// A gamma shape must in addition stay at most 1e12: beyond, the terms of its
-// log density (a log b, lgamma(a)) cancel to fewer than three digits.
+// A gamma shape must in addition stay at most shapelimit: beyond, the terms
+// of its log density (a log b, lgamma(a)) cancel to fewer than three digits.
+const double shapelimit = 1e12;
 void checkshape(double x, const std::string& what, const std::string& from,
                 const std::string& who);
 
